@@ -1,0 +1,27 @@
+// Masking, format information, the mask penalty and the finished matrix.
+#pragma once
+
+#include <cstdint>
+
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+// Lays out, masks (choosing the pattern when m_nMaskPattern is -1) and
+// flattens the matrix to 1 (dark) and 0 (light). Only for sides up to 169.
+void BuildMatrix(QrEncoder& enc);
+void ApplyMask(QrEncoder& enc, int16_t pattern);
+void PlaceFormatInfo(QrEncoder& enc, int16_t pattern);
+int32_t ScoreMask(const QrEncoder& enc);
+
+// The 15-bit format information for a level and pattern.
+uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern);
+
+// ScoreMask's rules one by one.
+int32_t ScoreRuns(const QrEncoder& enc);
+int32_t ScoreBlocks(const QrEncoder& enc);
+int32_t ScoreFinderLike(const QrEncoder& enc);
+int32_t CountLightModules(const QrEncoder& enc);
+int32_t ScoreBalance(int32_t lightModules, int16_t sideModules);
+
+}  // namespace tarvo

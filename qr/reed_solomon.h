@@ -1,0 +1,21 @@
+// Reed-Solomon error correction over GF(256), polynomial 0x11D.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvo {
+
+constexpr int16_t MaxGeneratorDegree = 68;
+
+extern const uint8_t GfExpTable[256];
+extern const uint8_t GfLogTable[256];
+// Entry n: the n exponents of the generator of degree n, highest power first
+// (the leading 1 not stored), or null where no generator of that degree exists.
+extern const uint8_t* const GeneratorPolynomialTable[MaxGeneratorDegree + 1];
+
+// On entry work holds dataCount data codewords followed by eccCount zeros; on
+// return its first eccCount bytes are the error-correction codewords. A call
+// with no generator for eccCount, or a block past the work buffer, leaves work unchanged.
+void ComputeEccCodewords(uint8_t* work, int16_t dataCount, int16_t eccCount);
+
+}  // namespace tarvo
