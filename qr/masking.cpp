@@ -15,15 +15,16 @@ constexpr int32_t RunPenaltyOffset = 2;
 constexpr int32_t BlockPenalty = 3;
 constexpr int32_t FinderLikePenalty = 40;
 
-bool IsDark(const QrEncoder& enc, int16_t x, int16_t y) { return (enc.m_byModuleData[x][y] & DarkMask) != 0; }
+bool IsDark(uint8_t cell) { return (cell & DarkMask) != 0; }
 
-// Module t along line `line`: a column when vertical, a row otherwise.
-// Positions outside the symbol count as light.
-bool IsDarkOnLine(const QrEncoder& enc, bool vertical, int16_t line, int32_t t) {
-  if (t < 0 || t >= enc.m_nSideModules) return false;
-  const int16_t along = static_cast<int16_t>(t);
-  return vertical ? IsDark(enc, line, along) : IsDark(enc, along, line);
-}
+// One row or column of the matrix: module t lies at first[t * stride].
+struct MatrixLine {
+  const uint8_t* first;
+  int32_t stride;
+};
+
+MatrixLine Column(const QrEncoder& enc, int16_t x) { return {&enc.m_byModuleData[x][0], 1}; }
+MatrixLine Row(const QrEncoder& enc, int16_t y) { return {&enc.m_byModuleData[0][y], MatrixSide}; }
 
 bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
   switch (pattern) {
@@ -43,34 +44,68 @@ uint8_t FormatLevelCode(int16_t eccLevel) {
   return codes[eccLevel];
 }
 
-int32_t ScoreRunsAlong(const QrEncoder& enc, bool vertical, int16_t line) {
-  const int16_t n = enc.m_nSideModules;
-  int32_t score = 0;
-  int32_t s = 0;
-  while (s < n - 4) {
-    const bool colour = IsDarkOnLine(enc, vertical, line, s);
-    int32_t k = s + 1;
-    while (k < n && IsDarkOnLine(enc, vertical, line, k) == colour) ++k;
-    if (k - s >= 5) score += k - s - RunPenaltyOffset;
-    s = k;
+// The window holds the colours of modules s - 4 to s + 10 of a line, module
+// s + 10 in bit 0; modules outside the symbol count as light.
+constexpr uint32_t FinderCoreMask = 0x0FF8;   // modules s - 1 to s + 7
+constexpr uint32_t FinderCoreDark = 0x05D0;   // light, 1 0 1 1 1 0 1, light
+constexpr uint32_t LightBeforeMask = 0x7000;  // modules s - 4 to s - 2
+constexpr uint32_t LightAfterMask = 0x0007;   // modules s + 8 to s + 10
+constexpr int32_t FinderWindowLead = 10;      // t - s for the newest module t
+
+bool IsFinderLike(uint32_t window) {
+  return (window & FinderCoreMask) == FinderCoreDark &&
+         ((window & LightBeforeMask) == 0 || (window & LightAfterMask) == 0);
+}
+
+int32_t RunPenalty(int32_t run) { return run >= 5 ? run - RunPenaltyOffset : 0; }
+
+struct LineScore {
+  int32_t runs;
+  int32_t finderLike;
+};
+
+// Runs and finder-like patterns of one line in a single sweep.
+LineScore ScoreLine(MatrixLine line, int16_t n) {
+  LineScore score = {0, 0};
+  uint32_t window = 0;  // bits past the 15 the masks look at simply shift out
+  uint32_t colour = IsDark(line.first[0]) ? 1u : 0u;
+  int32_t runStart = 0;
+  for (int32_t t = 0; t < n; ++t) {
+    const uint32_t dark = IsDark(line.first[t * line.stride]) ? 1u : 0u;
+    // Selected with masks rather than branches: module colours follow no
+    // pattern a branch predictor could learn. All ones where a run ends.
+    const uint32_t runEnds = 0u - (dark ^ colour);
+    score.runs += static_cast<int32_t>(static_cast<uint32_t>(RunPenalty(t - runStart)) & runEnds);
+    runStart = static_cast<int32_t>((static_cast<uint32_t>(runStart) & ~runEnds) | (static_cast<uint32_t>(t) & runEnds));
+    colour = dark;
+    window = window * 2 + dark;
+    // The pattern starting at s = t - 10 is complete once module t is in;
+    // before t = 10 the core is not yet whole and cannot match.
+    if (IsFinderLike(window)) score.finderLike += FinderLikePenalty;
+  }
+  score.runs += RunPenalty(n - runStart);
+  // The last starts, n - 10 to n - 7, look past the edge, which is light.
+  for (int32_t s = n - FinderWindowLead; s <= n - 7; ++s) {
+    window = window * 2;
+    if (s >= 0 && IsFinderLike(window)) score.finderLike += FinderLikePenalty;
   }
   return score;
 }
 
-// Dark, light, dark, dark, dark, light, dark from offset 0, a light module on
-// each side, and four light modules on at least one side.
-bool IsFinderLikeAt(const QrEncoder& enc, bool vertical, int16_t line, int32_t s) {
-  static const bool core[7] = {true, false, true, true, true, false, true};
-  for (int32_t t = 0; t < 7; ++t) {
-    if (IsDarkOnLine(enc, vertical, line, s + t) != core[t]) return false;
+LineScore ScoreAllLines(const QrEncoder& enc) {
+  const int16_t n = enc.m_nSideModules;
+  LineScore total = {0, 0};
+  for (int16_t k = 0; k < n; ++k) {
+    const LineScore column = ScoreLine(Column(enc, k), n);
+    const LineScore row = ScoreLine(Row(enc, k), n);
+    total.runs += column.runs + row.runs;
+    total.finderLike += column.finderLike + row.finderLike;
   }
-  if (IsDarkOnLine(enc, vertical, line, s - 1) || IsDarkOnLine(enc, vertical, line, s + 7)) return false;
-  const bool lightBefore = !IsDarkOnLine(enc, vertical, line, s - 2) && !IsDarkOnLine(enc, vertical, line, s - 3) &&
-                           !IsDarkOnLine(enc, vertical, line, s - 4);
-  const bool lightAfter = !IsDarkOnLine(enc, vertical, line, s + 8) && !IsDarkOnLine(enc, vertical, line, s + 9) &&
-                          !IsDarkOnLine(enc, vertical, line, s + 10);
-  return lightBefore || lightAfter;
+  return total;
 }
+
+// Every mask condition repeats after 12 rows and 12 columns.
+constexpr int16_t MaskPeriod = 12;
 
 }  // namespace
 
@@ -84,14 +119,20 @@ uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern) {
 }
 
 void ApplyMask(QrEncoder& enc, int16_t pattern) {
+  // Condition of the pattern over one period, [column][row].
+  uint8_t inverted[MaskPeriod][MaskPeriod];
+  for (int16_t j = 0; j < MaskPeriod; ++j) {
+    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskConditionHolds(pattern, i, j) ? 1 : 0;
+  }
   const int16_t n = enc.m_nSideModules;
-  for (int16_t y = 0; y < n; ++y) {
-    for (int16_t x = 0; x < n; ++x) {
-      uint8_t& cell = enc.m_byModuleData[x][y];
+  for (int16_t x = 0; x < n; ++x) {
+    const uint8_t* periodColumn = inverted[x % MaskPeriod];
+    uint8_t* column = enc.m_byModuleData[x];
+    for (int16_t y = 0, i = 0; y < n; ++y, i = static_cast<int16_t>(i + 1 == MaskPeriod ? 0 : i + 1)) {
+      uint8_t& cell = column[y];
       if (cell & FlagFunction) continue;
       const uint8_t dataDark = (cell & FlagDataDark) ? 1 : 0;
-      const uint8_t inverted = MaskConditionHolds(pattern, y, x) ? 1 : 0;
-      cell = static_cast<uint8_t>((cell & ~FlagMaskedDark) | (dataDark ^ inverted));
+      cell = static_cast<uint8_t>((cell & ~FlagMaskedDark) | (dataDark ^ periodColumn[i]));
     }
   }
 }
@@ -114,55 +155,48 @@ void PlaceFormatInfo(QrEncoder& enc, int16_t pattern) {
   for (int k = 8; k <= 14; ++k) put(8, n - 15 + k, k);
 }
 
-int32_t ScoreRuns(const QrEncoder& enc) {
-  int32_t score = 0;
-  for (int16_t x = 0; x < enc.m_nSideModules; ++x) score += ScoreRunsAlong(enc, true, x);
-  for (int16_t y = 0; y < enc.m_nSideModules; ++y) score += ScoreRunsAlong(enc, false, y);
-  return score;
-}
+int32_t ScoreRuns(const QrEncoder& enc) { return ScoreAllLines(enc).runs; }
 
 int32_t ScoreBlocks(const QrEncoder& enc) {
-  int32_t score = 0;
-  for (int16_t x = 0; x < enc.m_nSideModules - 1; ++x) {
-    for (int16_t y = 0; y < enc.m_nSideModules - 1; ++y) {
-      const bool colour = IsDark(enc, x, y);
-      if (IsDark(enc, static_cast<int16_t>(x + 1), y) == colour && IsDark(enc, x, static_cast<int16_t>(y + 1)) == colour &&
-          IsDark(enc, static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1)) == colour) {
-        score += BlockPenalty;
-      }
+  const int16_t n = enc.m_nSideModules;
+  int32_t blocks = 0;
+  for (int16_t x = 0; x < n - 1; ++x) {
+    const uint8_t* left = enc.m_byModuleData[x];
+    const uint8_t* right = enc.m_byModuleData[x + 1];
+    // Dark modules of the pair (x, y), (x + 1, y); a block has 0 or 4 in two rows.
+    int32_t upper = IsDark(left[0]) + IsDark(right[0]);
+    for (int16_t y = 1; y < n; ++y) {
+      const int32_t lower = IsDark(left[y]) + IsDark(right[y]);
+      const int32_t dark = upper + lower;
+      blocks += (dark == 0) | (dark == 4);
+      upper = lower;
     }
   }
-  return score;
+  return blocks * BlockPenalty;
 }
 
-int32_t ScoreFinderLike(const QrEncoder& enc) {
-  const int16_t n = enc.m_nSideModules;
-  int32_t score = 0;
-  for (int vertical = 1; vertical >= 0; --vertical) {
-    for (int16_t line = 0; line < n; ++line) {
-      for (int32_t s = 0; s <= n - 7; ++s) {
-        if (IsFinderLikeAt(enc, vertical != 0, line, s)) score += FinderLikePenalty;
-      }
-    }
-  }
-  return score;
-}
+// A pattern needs a light module right next to both ends and four light
+// modules on at least one side; the symbol's edge counts as light.
+int32_t ScoreFinderLike(const QrEncoder& enc) { return ScoreAllLines(enc).finderLike; }
 
 int32_t CountLightModules(const QrEncoder& enc) {
-  int32_t light = 0;
-  for (int16_t x = 0; x < enc.m_nSideModules; ++x) {
-    for (int16_t y = 0; y < enc.m_nSideModules; ++y) light += IsDark(enc, x, y) ? 0 : 1;
+  const int16_t n = enc.m_nSideModules;
+  int32_t dark = 0;
+  for (int16_t x = 0; x < n; ++x) {
+    for (int16_t y = 0; y < n; ++y) dark += IsDark(enc.m_byModuleData[x][y]);
   }
-  return light;
+  return static_cast<int32_t>(n) * n - dark;
 }
 
 int32_t ScoreBalance(int32_t lightModules, int16_t sideModules) {
+  // Whole steps of 5 away from the floored percentage 50.
   const int32_t percent = 100 * lightModules / (static_cast<int32_t>(sideModules) * sideModules);
   return 10 * (std::abs(50 - percent) / 5);
 }
 
 int32_t ScoreMask(const QrEncoder& enc) {
-  return ScoreRuns(enc) + ScoreBlocks(enc) + ScoreFinderLike(enc) + ScoreBalance(CountLightModules(enc), enc.m_nSideModules);
+  const LineScore lines = ScoreAllLines(enc);
+  return lines.runs + lines.finderLike + ScoreBlocks(enc) + ScoreBalance(CountLightModules(enc), enc.m_nSideModules);
 }
 
 void BuildMatrix(QrEncoder& enc) {

@@ -1,0 +1,84 @@
+// Encoder speed: the bit stream, one Reed-Solomon block and whole symbols.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qr/bit_stream.h"
+#include "qr/encode_symbol.h"
+#include "qr/masking.h"
+#include "qr/reed_solomon.h"
+#include "qr/tables.h"
+
+namespace tarvo {
+namespace {
+
+// Mixed text: runs of digits, capitals, lower case and Shift_JIS kanji pairs.
+std::vector<uint8_t> MixedSource(size_t length) {
+  const std::string pieces[] = {"0123456789012", "HELLO WORLD ", "mail body text, ", "\x93\x5F\xE4\xAA\x8A\xBF"};
+  std::vector<uint8_t> source;
+  for (size_t i = 0; source.size() < length; ++i) {
+    const std::string& piece = pieces[i % 4];
+    source.insert(source.end(), piece.begin(), piece.end());
+  }
+  source.resize(length);
+  if (length >= 2 && source[length - 1] >= 0x81) source[length - 1] = 'x';  // no lead byte cut in half
+  return source;
+}
+
+void BM_BuildBitStream(benchmark::State& state) {
+  auto enc = std::make_unique<QrEncoder>();
+  const std::vector<uint8_t> source = MixedSource(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BuildBitStream(*enc, source.data(), static_cast<int16_t>(source.size()), 2));
+  }
+}
+BENCHMARK(BM_BuildBitStream)->Arg(20)->Arg(2956);
+
+void BM_ComputeEccCodewordsLargestBlock(benchmark::State& state) {
+  uint8_t work[EccWorkBytes] = {};
+  for (auto _ : state) {
+    for (int i = 0; i < 123; ++i) work[i] = static_cast<uint8_t>(i * 31 + 7);
+    for (int i = 123; i < EccWorkBytes; ++i) work[i] = 0;
+    ComputeEccCodewords(work, 123, 30);
+    benchmark::DoNotOptimize(work[0]);
+  }
+}
+BENCHMARK(BM_ComputeEccCodewordsLargestBlock);
+
+// A byte text that needs exactly the version at level M.
+std::vector<uint8_t> SourceForVersion(int16_t version) {
+  const int16_t group = VersionGroup(version);
+  const int32_t headerBits = 4 + CharCountBits[Byte][group];
+  const int32_t bytes = (VersionTable[version].nDataCodewords[EccLevel::M] * 8 - headerBits) / 8;
+  return std::vector<uint8_t>(static_cast<size_t>(bytes), 'a');
+}
+
+void BM_EncodeSymbol(benchmark::State& state) {
+  const int16_t version = static_cast<int16_t>(state.range(0));
+  const int16_t mask = static_cast<int16_t>(state.range(1));
+  auto enc = std::make_unique<QrEncoder>();
+  const std::vector<uint8_t> source = SourceForVersion(version);
+  for (auto _ : state) {
+    const int16_t ok = EncodeSymbol(*enc, EccLevel::M, 0, 1, mask, source.data(), static_cast<int16_t>(source.size()));
+    if (!ok || enc->m_nSymbolVersion != version) state.SkipWithError("wrong version");
+    benchmark::DoNotOptimize(enc->m_byModuleData[0][0]);
+  }
+}
+BENCHMARK(BM_EncodeSymbol)
+    ->ArgNames({"version", "mask"})
+    ->ArgsProduct({{1, 10, 25, 38}, {-1, 3}})
+    ->Unit(benchmark::kMicrosecond);
+
+// One trial of the mask search on the largest matrix.
+void BM_ScoreMaskVersion38(benchmark::State& state) {
+  auto enc = std::make_unique<QrEncoder>();
+  const std::vector<uint8_t> source = SourceForVersion(38);
+  EncodeSymbol(*enc, EccLevel::M, 0, 1, 0, source.data(), static_cast<int16_t>(source.size()));
+  for (auto _ : state) benchmark::DoNotOptimize(ScoreMask(*enc));
+}
+BENCHMARK(BM_ScoreMaskVersion38)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,239 @@
+#include "qr/bit_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qr/encode_symbol.h"
+#include "qr/tables.h"
+
+namespace tarvo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Segments = std::vector<std::pair<uint8_t, int16_t>>;  // (mode, length in bytes)
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Segments SegmentTable(const QrEncoder& enc) {
+  Segments segments;
+  for (int16_t i = 0; i < enc.m_nSegmentCount; ++i) segments.emplace_back(enc.m_bySegmentMode[i], enc.m_nSegmentLength[i]);
+  return segments;
+}
+
+std::string StreamBits(const QrEncoder& enc) {
+  std::string bits;
+  for (int32_t i = 0; i < enc.m_nBitCount; ++i) bits += ((enc.m_byDataStream[i / 8] >> (7 - i % 8)) & 1) ? '1' : '0';
+  return bits;
+}
+
+std::string WithoutSpaces(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  return s;
+}
+
+class BitStreamTest : public testing::Test {
+ protected:
+  std::unique_ptr<QrEncoder> enc_ = std::make_unique<QrEncoder>();
+};
+
+TEST_F(BitStreamTest, ByteClasses) {
+  const std::string alphanumericSet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    const size_t index = c == 0 ? std::string::npos : alphanumericSet.find(static_cast<char>(c));
+    EXPECT_EQ(IsNumericByte(b), c >= '0' && c <= '9') << c;
+    EXPECT_EQ(IsAlphanumericByte(b), index != std::string::npos) << c;
+    if (index != std::string::npos) {
+      EXPECT_EQ(AlphanumericValue(b), index) << c;
+    }
+  }
+  EXPECT_EQ(AlphanumericValue('a'), 44);
+}
+
+TEST_F(BitStreamTest, KanjiPairEdges) {
+  const struct { uint8_t lead, trail; int16_t pair; } cases[] = {
+      {0x81, 0x40, 1}, {0x81, 0x3F, 0}, {0x80, 0x40, 0}, {0x9F, 0xFC, 1}, {0x9F, 0xFD, 0}, {0xA0, 0x40, 0},
+      {0xDF, 0x80, 0}, {0xE0, 0x40, 1}, {0xEB, 0xBF, 1}, {0xEB, 0xC0, 0}, {0xEC, 0x40, 0}, {0x81, 0x7F, 1},
+      {0x81, 0xFD, 1}, {0x81, 0xFF, 1}, {0xEA, 0xFF, 1}, {0x93, 0x5F, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsKanjiPair(c.lead, c.trail), c.pair) << std::hex << int(c.lead) << " " << int(c.trail);
+  }
+}
+
+TEST_F(BitStreamTest, KanjiValues) {
+  EXPECT_EQ(KanjiValue(0x935F), 0xD9F);
+  EXPECT_EQ(KanjiValue(0xE4AA), 0x1AAA);
+  EXPECT_EQ(KanjiValue(0x8140), 0);
+  EXPECT_EQ(KanjiValue(0xEBBF), 8191);
+}
+
+TEST_F(BitStreamTest, SegmentCosts) {
+  const struct { uint8_t mode; int32_t length; int16_t group; int32_t bits; } cases[] = {
+      {Numeric, 8, 0, 41},       {Numeric, 7, 0, 38},       {Numeric, 9, 1, 46},       {Alphanumeric, 3, 0, 30},
+      {Alphanumeric, 8, 1, 59},  {Byte, 7, 2, 76},          {Kanji, 6, 0, 51},         {Kanji, 4, 2, 42},
+      // No 16-bit wrap: a byte segment of 5001 bytes costs 40028 bits.
+      {Byte, 5001, 2, 40028},    {Numeric, 7089, 2, 23648},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SegmentBitLength(c.mode, c.length, c.group), c.bits) << int(c.mode) << " " << c.length << " " << c.group;
+  }
+}
+
+TEST_F(BitStreamTest, AppendBitsBoundaryAndMasking) {
+  EXPECT_EQ(AppendBits(*enc_, 0, 0xFFF5, 4), 4);  // bits above the low four are ignored
+  EXPECT_EQ(enc_->m_byDataStream[0], 0x50);
+  EXPECT_EQ(AppendBits(*enc_, 4, 0x1, 6), 10);
+  EXPECT_EQ(enc_->m_byDataStream[0], 0x50);
+  EXPECT_EQ(enc_->m_byDataStream[1], 0x40);
+
+  EXPECT_EQ(AppendBits(*enc_, 23640, 0xFF, 8), 23648);
+  EXPECT_EQ(enc_->m_byDataStream[2955], 0xFF);
+  EXPECT_EQ(AppendBits(*enc_, 23641, 0xFF, 8), -1);
+  EXPECT_EQ(AppendBits(*enc_, 23648, 0x1, 1), -1);
+  EXPECT_EQ(AppendBits(*enc_, 23648, 0x0, 0), 23648);
+  EXPECT_EQ(AppendBits(*enc_, -1, 0x1, 1), -1);
+}
+
+struct SegmentationCase {
+  Bytes source;
+  int16_t group;
+  Segments afterClassification;
+  Segments afterMerging;
+  int16_t bits;
+};
+
+std::string Describe(const Bytes& source) {
+  std::string s;
+  for (uint8_t b : source) s += (b >= 0x20 && b < 0x7F) ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
+  return s;
+}
+
+TEST_F(BitStreamTest, SegmentationTable) {
+  const uint8_t N = Numeric, A = Alphanumeric, B = Byte, K = Kanji;
+  const std::vector<SegmentationCase> cases = {
+      {FromText("01234567"), 0, {{N, 8}}, {{N, 8}}, 41},
+      {FromText("ABC123456789"), 0, {{A, 3}, {N, 9}}, {{A, 3}, {N, 9}}, 74},
+      {FromText("ABC123456789"), 1, {{A, 3}, {N, 9}}, {{A, 3}, {N, 9}}, 78},
+      {FromText("ABC123456789"), 2, {{A, 3}, {N, 9}}, {{A, 3}, {N, 9}}, 82},
+      {FromText("A1234567"), 0, {{A, 1}, {N, 7}}, {{A, 1}, {N, 7}}, 57},
+      {FromText("A1234567"), 1, {{A, 1}, {N, 7}}, {{A, 8}}, 59},
+      {FromText("AB12345CD"), 0, {{A, 2}, {N, 5}, {A, 2}}, {{A, 9}}, 63},
+      {FromText("111111AA1111"), 0, {{N, 6}, {A, 2}, {N, 4}}, {{A, 12}}, 79},
+      {FromText("123ABabcdefg"), 0, {{N, 3}, {A, 2}, {B, 7}}, {{N, 3}, {B, 9}}, 108},
+      {FromText("abcA12"), 0, {{B, 3}, {A, 1}, {N, 2}}, {{B, 6}}, 60},
+      {FromText("1234567890abcdefghijABC12345"), 0, {{N, 10}, {B, 10}, {A, 3}, {N, 5}}, {{N, 10}, {B, 13}, {N, 5}}, 195},
+      {FromText("Hello, world 123"), 0, {{A, 1}, {B, 5}, {A, 1}, {B, 5}, {A, 1}, {N, 3}}, {{B, 13}, {N, 3}}, 140},
+      {FromText("aAAAAAA"), 0, {{B, 1}, {A, 6}}, {{B, 1}, {A, 6}}, 66},
+      {FromText("aAAAAAA"), 1, {{B, 1}, {A, 6}}, {{B, 1}, {A, 6}}, 76},
+      {FromText("aAAAAAA"), 2, {{B, 1}, {A, 6}}, {{B, 7}}, 76},
+      {{0x51, 0x52, 0x83, 0x52, 0x81, 0x5B, 0x83, 0x68, 0x31, 0x32, 0x33, 0x34}, 0,
+       {{A, 2}, {K, 6}, {N, 4}}, {{A, 2}, {K, 6}, {N, 4}}, 103},
+      {{0x8A, 0xBF, 0x8E, 0x9A, 0x41, 0x42, 0x43, 0x31, 0x32, 0x33}, 0, {{K, 4}, {A, 3}, {N, 3}}, {{K, 4}, {A, 6}}, 84},
+      {{0x61, 0x83, 0x52, 0x62}, 0, {{B, 1}, {K, 2}, {B, 1}}, {{B, 4}}, 44},
+      {{0xB1, 0xB2, 0xB3, 0x31, 0x32, 0x33}, 0, {{B, 3}, {N, 3}}, {{B, 3}, {N, 3}}, 60},
+      {{0x41, 0x81}, 0, {{A, 1}, {B, 1}}, {{B, 2}}, 28},
+      {{0x9F, 0xFC, 0x9F, 0xFD}, 0, {{K, 2}, {B, 2}}, {{B, 4}}, 44},
+      {{0xEB, 0xBF, 0xEB, 0xC0}, 0, {{K, 2}, {B, 2}}, {{B, 4}}, 44},
+  };
+  for (const SegmentationCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << Describe(c.source) << " group " << c.group);
+    const int16_t length = static_cast<int16_t>(c.source.size());
+    ASSERT_EQ(ClassifySegments(*enc_, c.source.data(), length, c.group), 1);
+    EXPECT_EQ(SegmentTable(*enc_), c.afterClassification);
+    ASSERT_EQ(BuildBitStream(*enc_, c.source.data(), length, c.group), 1);
+    EXPECT_EQ(SegmentTable(*enc_), c.afterMerging);
+    EXPECT_EQ(enc_->m_nBitCount, c.bits);
+  }
+}
+
+TEST_F(BitStreamTest, AlternatingClassesOpenOneSegmentPerByte) {
+  const Bytes source = FromText("a1b2c3");
+  ASSERT_EQ(ClassifySegments(*enc_, source.data(), 6, 0), 1);
+  EXPECT_EQ(enc_->m_nSegmentCount, 6);
+}
+
+TEST_F(BitStreamTest, WrittenStreams) {
+  const struct { Bytes source; const char* bits; } cases[] = {
+      {FromText("01234567"), "0001 0000001000 0000001100 0101011001 1000011"},
+      {FromText("ABC123456789"),
+       "0010 000000011 00111001101 001100 0001 0000001001 0001111011 0111001000 1100010101"},
+      {FromText("AB12345CD"), "0010 000001001 00111001101 00000101111 00010001011 00011101101 001101"},
+      {{0x93, 0x5F, 0xE4, 0xAA}, "1000 00000010 0110110011111 1101010101010"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.source));
+    ASSERT_EQ(BuildBitStream(*enc_, c.source.data(), static_cast<int16_t>(c.source.size()), 0), 1);
+    EXPECT_EQ(StreamBits(*enc_), WithoutSpaces(c.bits));
+  }
+}
+
+TEST_F(BitStreamTest, RebuildClearsWhatAnEarlierBuildLeft) {
+  const Bytes longer = FromText("abcdefghij");
+  const Bytes shorter = FromText("01234567");
+  ASSERT_EQ(BuildBitStream(*enc_, longer.data(), 10, 0), 1);
+  ASSERT_EQ(BuildBitStream(*enc_, shorter.data(), 8, 0), 1);
+  EXPECT_EQ(StreamBits(*enc_), WithoutSpaces("0001 0000001000 0000001100 0101011001 1000011"));
+  for (int i = 6; i < 20; ++i) EXPECT_EQ(enc_->m_byDataStream[i], 0) << i;
+}
+
+TEST_F(BitStreamTest, StreamPastCapacityFailsWithMinusOne) {
+  const Bytes source(3000, 'a');  // 24020 bits as one byte segment
+  EXPECT_EQ(BuildBitStream(*enc_, source.data(), 3000, 2), 0);
+  EXPECT_EQ(enc_->m_nBitCount, -1);
+}
+
+// A 16-bit cost would wrap for the joined 5001-byte segment and merge the
+// letter and the digits into bytes that fit no symbol.
+TEST_F(BitStreamTest, LongSegmentCostsDoNotWrap) {
+  Bytes source(1, 'a');
+  source.insert(source.end(), 5000, '7');
+  ASSERT_EQ(BuildBitStream(*enc_, source.data(), static_cast<int16_t>(source.size()), 2), 1);
+  EXPECT_EQ(SegmentTable(*enc_), (Segments{{Byte, 1}, {Numeric, 5000}}));
+  ASSERT_EQ(EncodeSymbol(*enc_, EccLevel::L, 0, 1, -1, source.data(), static_cast<int16_t>(source.size())), 1);
+  EXPECT_LE(enc_->m_nSymbolVersion, 38);
+}
+
+Bytes Repeat(const std::string& unit, size_t times) {
+  Bytes out;
+  for (size_t i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
+  return out;
+}
+
+// More class changes than the segment table holds: the table is joined early
+// and never written past its end; what still fits a symbol is encoded.
+TEST_F(BitStreamTest, SourceWithMoreSegmentsThanTheTableIsStillEncoded) {
+  const Bytes source = Repeat("A1", 1500);  // 3000 segments in the first pass
+  enc_->m_nMaskPattern = 1234;             // the field after the segment modes
+  enc_->m_nTotalCodewords = 4321;          // the field after the segment lengths
+  ASSERT_EQ(BuildBitStream(*enc_, source.data(), 3000, 2), 1);
+  EXPECT_EQ(enc_->m_nMaskPattern, 1234);
+  EXPECT_EQ(enc_->m_nTotalCodewords, 4321);
+  EXPECT_EQ(SegmentTable(*enc_), (Segments{{Alphanumeric, 3000}}));
+  ASSERT_EQ(EncodeSymbol(*enc_, EccLevel::L, 0, 1, -1, source.data(), 3000), 1);
+  EXPECT_LE(enc_->m_nSymbolVersion, 38);
+}
+
+TEST_F(BitStreamTest, SourceWhoseSegmentsCannotJoinIsRefusedAsTooLarge) {
+  // Nine digits between letters never join, so 3000 segments remain; each
+  // costs at least 18 bits, more than any symbol holds.
+  const Bytes source = Repeat("a123456789", 1500);
+  const int16_t length = static_cast<int16_t>(source.size());
+  enc_->m_nMaskPattern = 1234;
+  enc_->m_nTotalCodewords = 4321;
+  EXPECT_EQ(ClassifySegments(*enc_, source.data(), length, 2), 0);
+  EXPECT_EQ(enc_->m_nSegmentCount, MaxSegments);
+  EXPECT_EQ(enc_->m_nMaskPattern, 1234);
+  EXPECT_EQ(enc_->m_nTotalCodewords, 4321);
+  EXPECT_EQ(BuildBitStream(*enc_, source.data(), length, 2), 0);
+  EXPECT_EQ(enc_->m_nBitCount, -1);
+  EXPECT_EQ(EncodeSymbol(*enc_, EccLevel::L, 0, 1, -1, source.data(), length), 0);
+}
+
+}  // namespace
+}  // namespace tarvo
