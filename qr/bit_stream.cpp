@@ -10,13 +10,22 @@ namespace {
 
 constexpr int16_t ModeIndicatorBits = 4;
 
+// The nine symbols of the alphanumeric set, valued 36 to 44 in this order.
+constexpr char AlphanumericSymbols[] = " $%*+-./:";
+
+int16_t AlphanumericSymbolIndex(uint8_t c) {
+  for (int16_t i = 0; AlphanumericSymbols[i] != 0; ++i) {
+    if (static_cast<uint8_t>(AlphanumericSymbols[i]) == c) return i;
+  }
+  return -1;
+}
+
 // The table's segment i takes in segment i + 1: lengths add up, later entries move down.
 void TakeInNext(QrEncoder& enc, int16_t i) {
   enc.m_nSegmentLength[i] = static_cast<int16_t>(enc.m_nSegmentLength[i] + enc.m_nSegmentLength[i + 1]);
-  for (int16_t k = static_cast<int16_t>(i + 1); k < enc.m_nSegmentCount - 1; ++k) {
-    enc.m_bySegmentMode[k] = enc.m_bySegmentMode[k + 1];
-    enc.m_nSegmentLength[k] = enc.m_nSegmentLength[k + 1];
-  }
+  const size_t later = static_cast<size_t>(enc.m_nSegmentCount - i - 2);
+  std::memmove(&enc.m_bySegmentMode[i + 1], &enc.m_bySegmentMode[i + 2], later * sizeof enc.m_bySegmentMode[0]);
+  std::memmove(&enc.m_nSegmentLength[i + 1], &enc.m_nSegmentLength[i + 2], later * sizeof enc.m_nSegmentLength[0]);
   --enc.m_nSegmentCount;
 }
 
@@ -101,8 +110,7 @@ void WriteSegments(QrEncoder& enc, const uint8_t* text, int16_t group) {
 int16_t IsNumericByte(uint8_t c) { return c >= '0' && c <= '9'; }
 
 int16_t IsAlphanumericByte(uint8_t c) {
-  if (IsNumericByte(c) || (c >= 'A' && c <= 'Z')) return 1;
-  return std::strchr(" $%*+-./:", c) != nullptr && c != 0;
+  return IsNumericByte(c) || (c >= 'A' && c <= 'Z') || AlphanumericSymbolIndex(c) >= 0;
 }
 
 int16_t IsKanjiPair(uint8_t lead, uint8_t trail) {
@@ -116,11 +124,9 @@ int16_t IsKanjiPair(uint8_t lead, uint8_t trail) {
 uint8_t AlphanumericValue(uint8_t c) {
   if (IsNumericByte(c)) return static_cast<uint8_t>(c - '0');
   if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c - 'A' + 10);
-  static const char symbols[] = " $%*+-./";
-  for (uint8_t i = 0; symbols[i] != 0; ++i) {
-    if (static_cast<uint8_t>(symbols[i]) == c) return static_cast<uint8_t>(36 + i);
-  }
-  return 44;  // ':' and anything outside the set
+  const int16_t symbol = AlphanumericSymbolIndex(c);
+  // Only members of the set reach here; anything else gets the value of ':'.
+  return static_cast<uint8_t>(symbol >= 0 ? 36 + symbol : 44);
 }
 
 uint16_t KanjiValue(uint16_t code) {
