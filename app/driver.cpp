@@ -1,0 +1,246 @@
+#include "app/driver.h"
+
+#include <cstdlib>
+
+#include "app/messages.h"
+#include "output/bmp_writer.h"
+#include "output/cga_renderer.h"
+#include "output/raster.h"
+#include "qr/encode_symbol.h"
+
+namespace tarvo {
+namespace {
+
+// Option letters are the same in either case; only ASCII letters fold.
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int16_t InRangeOr(int16_t value, int16_t low, int16_t high, int16_t fallback) {
+  return (value < low || value > high) ? fallback : value;
+}
+
+int16_t IsWhiteSpace(char c) {
+  return (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ') ? 1 : 0;
+}
+
+void CheckInputOption(RunSettings& settings, const char* argument) {
+  switch (FoldCase(argument[2])) {
+    case 'T':
+      settings.chInputKind = 'T';
+      settings.pszInputArg = argument + 3;
+      break;
+    case 'F':
+      settings.chInputKind = 'F';
+      settings.pszInputArg = argument + 3;
+      break;
+    case 'B':
+      settings.chInputKind = 'B';
+      break;
+    case 'G':
+      settings.chInputKind = 'G';
+      break;
+    default:
+      break;
+  }
+}
+
+void CheckTagOption(RunSettings& settings, const char* argument) {
+  switch (FoldCase(argument[2])) {
+    case 'A':
+      settings.chTagMarker = 'K';
+      settings.nTagKind = TagAu;
+      break;
+    case 'D':
+      settings.chTagMarker = 'K';
+      settings.nTagKind = TagDocomo;
+      break;
+    default:
+      break;
+  }
+}
+
+void CheckOutputOption(RunSettings& settings, const char* argument) {
+  switch (FoldCase(argument[2])) {
+    case 'C':
+      settings.nOutputFlags = static_cast<int16_t>(settings.nOutputFlags | OutputCgaScreen);
+      break;
+    case 'F':
+      settings.pszOutputFile = argument + 3;
+      settings.nOutputFlags = static_cast<int16_t>(settings.nOutputFlags | OutputBmpFile);
+      break;
+    default:
+      break;
+  }
+}
+
+// The bare symbol, without quiet zone and without regard to reversal.
+void PrintPreview(const QrEncoder& enc, Console& console) {
+  ConsoleWrite(console, TraceSaveImage02);
+  ConsoleWrite(console, LineFeed);
+  for (int16_t y = 0; y < enc.m_nSideModules; ++y) {
+    for (int16_t x = 0; x < enc.m_nSideModules; ++x) {
+      ConsoleWrite(console, enc.m_byModuleData[x][y] != 0 ? PreviewDarkModule : PreviewLightModule);
+    }
+    ConsoleWrite(console, LineFeed);
+  }
+  ConsoleWrite(console, LineFeed);
+}
+
+int16_t EncodeSource(RunRecord& run) {
+  const RunSettings& s = run.settings;
+  if (s.bSourceRefused) return 0;
+  return EncodeSymbol(run.encoder, s.nEccLevel, s.nRequestedVersion, s.bAutoExtend, s.nRequestedMask,
+                      reinterpret_cast<const uint8_t*>(s.pszSourceText), s.nSourceLength);
+}
+
+void FreeSourceText(RunSettings& settings) {
+  std::free(settings.pszSourceText);
+  settings.pszSourceText = nullptr;
+}
+
+void TraceSettings(const RunSettings& settings, Console& console) {
+  // The text is not built while the options are read; never hand printf a null.
+  ConsolePrint(console, TraceMain01a, settings.pszSourceText != nullptr ? settings.pszSourceText : TraceNullText);
+  ConsolePrint(console, TraceMain01b, settings.pszOutputFile);
+}
+
+void PrintResultMessage(int16_t result, const RunSettings& settings, Console& console) {
+  if (result == ResultCapacityOver) {
+    ConsoleWrite(console, MessageCapacityOver);
+  } else if (result == ResultFileNotWritten) {
+    ConsoleWrite(console, MessageSaveFailed);
+  } else if (settings.bDebug == 1) {
+    ConsoleWrite(console, TraceMain07);
+  }
+}
+
+}  // namespace
+
+int16_t ReadOptionNumber(const char* text) {
+  const char* p = text;
+  while (IsWhiteSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  uint32_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+  if (negative) value = 0u - value;
+  const uint32_t low = value & 0xFFFFu;
+  return static_cast<int16_t>(low >= 0x8000u ? static_cast<int32_t>(low) - 0x10000 : static_cast<int32_t>(low));
+}
+
+void CheckCommandlineParam(RunSettings& settings, Console& console, const char* argument) {
+  if (settings.bDebug == 1) ConsolePrint(console, TraceCheckCommandlineParam, argument);
+  if (argument[0] != '/') return;
+  const char* value = argument + 2;
+  switch (FoldCase(argument[1])) {
+    case 'D':
+      settings.bDebug = 1;
+      break;
+    case 'E':
+      // Auto-extension can only be switched off.
+      if (FoldCase(argument[2]) == 'N') settings.bAutoExtend = 0;
+      break;
+    case 'I':
+      CheckInputOption(settings, argument);
+      break;
+    case 'K':
+      CheckTagOption(settings, argument);
+      break;
+    case 'L':
+      settings.nEccLevel = InRangeOr(ReadOptionNumber(value), 0, 3, 1);
+      break;
+    case 'M':
+      settings.nRequestedMask = InRangeOr(ReadOptionNumber(value), 0, 7, -1);
+      break;
+    case 'O':
+      CheckOutputOption(settings, argument);
+      break;
+    case 'R':
+      settings.bReverse = 1;
+      break;
+    case 'S':
+      settings.nModuleSize = InRangeOr(ReadOptionNumber(value), 1, 20, 2);
+      break;
+    case 'V':
+      settings.nRequestedVersion = InRangeOr(ReadOptionNumber(value), 1, 40, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void PrintUsage(const RunSettings& settings, Console& console) {
+  for (const char* line : UsageLines) ConsoleWrite(console, line);
+  if (settings.bDebug != 1) return;
+  for (const char* line : ReleaseHistoryLines) ConsoleWrite(console, line);
+}
+
+int16_t SaveImage(RunRecord& run, const Machine& machine) {
+  const RunSettings& s = run.settings;
+  Console& console = machine.console;
+  if (s.bDebug == 1) ConsoleWrite(console, TraceSaveImage01);
+  if (!EncodeSource(run)) {
+    ConsoleWrite(console, DiagnosticErrorCapacity);
+    return ResultCapacityOver;
+  }
+  if (run.encoder.m_nSideModules >= MatrixSide) {
+    ConsoleWrite(console, DiagnosticMatrixSizeOver);
+    return ResultCapacityOver;
+  }
+  if (s.bDebug == 1) PrintPreview(run.encoder, console);
+
+  const int16_t side = ImageSidePixels(run.encoder, s.nModuleSize);
+  if ((s.nOutputFlags & OutputBmpFile) != 0 &&
+      !WriteBmpFile(run.fileBuffer, run.encoder, s.nModuleSize, s.pszOutputFile, side, s.bReverse)) {
+    ConsoleWrite(console, DiagnosticBitmapError);
+    return ResultFileNotWritten;
+  }
+  if (s.bDebug == 1) ConsolePrint(console, TraceSaveImage03, s.pszOutputFile);
+  if ((s.nOutputFlags & OutputCgaScreen) != 0) {
+    DrawOnCga(machine.video, run.encoder, s.nModuleSize, side, s.bReverse);
+    console.WaitForKey();
+  }
+  return ResultSuccess;
+}
+
+int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* const* argv) {
+  RunSettings& s = run.settings;
+  Console& console = machine.console;
+  s.pszOutputFile = "";
+  run.source.szTagPrefix[0] = 0;
+  run.source.szTagSuffix[0] = 0;
+  if (argc <= 1) {
+    PrintUsage(s, console);
+    ConsoleWrite(console, MessageMissingParameters);
+    return ResultMissingInputOrOutput;
+  }
+  for (int i = 1; i < argc; ++i) {
+    CheckCommandlineParam(s, console, argv[i]);
+    if (s.bDebug == 1) TraceSettings(s, console);
+  }
+  if (s.bDebug == 1) {
+    ConsoleWrite(console, TraceMain02);
+    PrintUsage(s, console);
+  }
+  AssembleSourceText(s, run.source, console, machine.systemManager);
+  if (s.pszSourceText == nullptr || s.nOutputFlags == 0) {
+    if (s.bDebug == 1) ConsoleWrite(console, TraceMain03);
+    ConsoleWrite(console, MessageMissingInputOrOutput);
+    FreeSourceText(s);
+    return ResultMissingInputOrOutput;
+  }
+  if (s.bDebug == 1) ConsoleWrite(console, TraceMain04);
+  const int16_t result = SaveImage(run, machine);
+  if (s.bDebug == 1) ConsoleWrite(console, TraceMain05);
+  FreeSourceText(s);
+  if (s.bDebug == 1) ConsoleWrite(console, TraceMain06);
+  PrintResultMessage(result, s, console);
+  return result;
+}
+
+int DriverMain(int argc, char** argv) {
+  static RunRecord run;
+  const Machine machine{HostConsole(), HostVideoMemory(), AbsentSystemManager()};
+  return RunDriver(run, machine, argc, argv);
+}
+
+}  // namespace tarvo

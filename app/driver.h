@@ -1,0 +1,58 @@
+// The program driver: the options, the run from source text to outputs, the
+// result message and the result code.
+#pragma once
+
+#include <cstdint>
+
+#include "app/run_settings.h"
+#include "app/source_text.h"
+#include "output/file_write_buffer.h"
+#include "platform/console.h"
+#include "platform/system_manager.h"
+#include "platform/video_memory.h"
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+// Result codes; the driver returns them as the exit status.
+constexpr int16_t ResultSuccess = 0;
+constexpr int16_t ResultMissingInputOrOutput = 1;  // no arguments, no source text or no output
+constexpr int16_t ResultCapacityOver = 2;          // encoding failed or the symbol is too large
+constexpr int16_t ResultFileNotWritten = 3;
+
+// Every record of one run; the driver owns it.
+struct RunRecord {
+  RunSettings settings;
+  SourceBuffers source;
+  QrEncoder encoder{};
+  FileWriteBuffer fileBuffer;
+};
+
+// The parts of the machine a run uses.
+struct Machine {
+  Console& console;
+  VideoMemory& video;
+  SystemManager& systemManager;
+};
+
+// Examines one argument and changes the settings; unlisted arguments and
+// out-of-range values fall back silently.
+void CheckCommandlineParam(RunSettings& settings, Console& console, const char* argument);
+
+// A decimal option value: white space, an optional sign, digits accumulated
+// in 32 bits with wrap-around; the low 16 bits as a signed number.
+int16_t ReadOptionNumber(const char* text);
+
+// The usage text, and the release history when bDebug is 1.
+void PrintUsage(const RunSettings& settings, Console& console);
+
+// Encodes the source text and writes the outputs; returns 0, 2 or 3.
+int16_t SaveImage(RunRecord& run, const Machine& machine);
+
+// The whole run over argv (element 0 is the program); returns the result code.
+int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* const* argv);
+
+// The run on this machine, with the run's records as static storage.
+int DriverMain(int argc, char** argv);
+
+}  // namespace tarvo

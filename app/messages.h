@@ -1,0 +1,49 @@
+// Every text the program prints. Japanese texts are code-page-932 (Shift_JIS) bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvo {
+
+// Japanese result messages; they end without a line feed.
+extern const char MessageMissingParameters[];
+extern const char MessageMissingInputOrOutput[];
+extern const char MessageCapacityOver[];
+extern const char MessageSaveFailed[];
+extern const char MessageClipboardOver[];
+
+// One dark module of the console preview; a light one is two spaces.
+extern const char PreviewDarkModule[];
+extern const char PreviewLightModule[];
+
+constexpr int16_t UsageLineCount = 19;
+constexpr int16_t ReleaseHistoryLineCount = 24;
+extern const char* const UsageLines[UsageLineCount];
+extern const char* const ReleaseHistoryLines[ReleaseHistoryLineCount];
+
+// English diagnostics; they end with a space and a line feed.
+extern const char DiagnosticErrorCapacity[];
+extern const char DiagnosticMatrixSizeOver[];
+extern const char DiagnosticBitmapError[];
+extern const char DiagnosticCantOpen[];          // format: the file name
+extern const char DiagnosticFileTotalSizeOver[];
+
+// Trace lines of the debug switch; the formats take the values named beside them.
+extern const char TraceMain01a[];                // source text
+extern const char TraceMain01b[];                // output file name
+extern const char TraceMain02[];
+extern const char TraceMain03[];
+extern const char TraceMain04[];
+extern const char TraceMain05[];
+extern const char TraceMain06[];
+extern const char TraceMain07[];
+extern const char TraceCheckCommandlineParam[];  // the argument
+extern const char TraceDecodeCommandlineText[];  // length, source text
+extern const char TraceFilePiece[];              // one piece of the input file
+extern const char TraceSaveImage01[];
+extern const char TraceSaveImage02[];
+extern const char TraceSaveImage03[];            // output file name
+extern const char TraceNullText[];               // stands for a text not built yet
+extern const char LineFeed[];
+
+}  // namespace tarvo

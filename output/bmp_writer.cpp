@@ -1,0 +1,97 @@
+#include "output/bmp_writer.h"
+
+#include "output/raster.h"
+#include "platform/output_file.h"
+
+namespace tarvo {
+namespace {
+
+constexpr uint32_t InfoHeaderBytes = 40;
+constexpr uint32_t PixelsPerMetre = 3780;  // 96 dots per inch
+
+// Black, then white: blue, green, red, reserved.
+constexpr uint8_t Palette[8] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
+
+void PutU16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t value) {
+  PutU16(at, value & 0xFFFF);
+  PutU16(at + 2, value >> 16);
+}
+
+// The 14-byte file header followed by the 40-byte information header.
+void FillHeaders(uint8_t (&header)[54], int16_t sidePixels) {
+  const uint32_t side = static_cast<uint32_t>(sidePixels);
+  const uint32_t pixelBytes = BmpRowStride(sidePixels) * side;
+  for (uint8_t& b : header) b = 0;
+  header[0] = 'B';
+  header[1] = 'M';
+  PutU32(header + 2, BmpHeaderBytes + pixelBytes);
+  PutU32(header + 10, BmpHeaderBytes);
+  PutU32(header + 14, InfoHeaderBytes);
+  PutU32(header + 18, side);
+  PutU32(header + 22, side);  // positive: the rows are stored bottom-up
+  PutU16(header + 26, 1);
+  PutU16(header + 28, 1);
+  PutU32(header + 34, pixelBytes);
+  PutU32(header + 38, PixelsPerMetre);
+  PutU32(header + 42, PixelsPerMetre);
+}
+
+// 32 pixels from x0 on, the leftmost in the top bit; a dark pixel is 0
+// (black), a light one 1, the other way round when reversed.
+void PackPixelGroup(const QrEncoder& enc, int16_t moduleSize, int16_t x0, int16_t y, int16_t reverse,
+                    uint8_t (&group)[4]) {
+  for (int i = 0; i < 32; ++i) {
+    const int16_t x = static_cast<int16_t>(x0 + i);
+    uint8_t bit = IsDarkPixel(enc, moduleSize, x, y) ? 0 : 1;
+    if (reverse == 1) bit ^= 1;
+    uint8_t& byte = group[i / 8];
+    byte = static_cast<uint8_t>(byte * 2 + bit);
+  }
+}
+
+int16_t WriteImage(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
+                   int16_t reverse) {
+  uint8_t header[54];
+  FillHeaders(header, sidePixels);
+  if (!WriteFileBuffer(buffer, header, sizeof header)) return 0;
+  if (!WriteFileBuffer(buffer, Palette, sizeof Palette)) return 0;
+
+  const int32_t groups = static_cast<int32_t>(BmpRowStride(sidePixels) / 4);
+  for (int32_t y = sidePixels - 1; y >= 0; --y) {
+    for (int32_t g = 0; g < groups; ++g) {
+      uint8_t group[4] = {0, 0, 0, 0};
+      PackPixelGroup(enc, moduleSize, static_cast<int16_t>(32 * g), static_cast<int16_t>(y), reverse, group);
+      if (!WriteFileBuffer(buffer, group, sizeof group)) return 0;
+    }
+  }
+  return FlushFileBuffer(buffer);
+}
+
+}  // namespace
+
+uint32_t BmpRowStride(int16_t sidePixels) {
+  const uint32_t side = sidePixels > 0 ? static_cast<uint32_t>(sidePixels) : 0;
+  return ((side + 31) / 32) * 4;
+}
+
+int16_t WriteBmpFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
+                     int16_t sidePixels, int16_t reverse) {
+  OutputFileIdentity identity;
+  const int16_t handle = CreateOutputFile(fileName, identity);
+  if (handle < 0) return 0;
+  ResetFileBuffer(buffer, handle);
+  // A failed write has closed the handle already.
+  if (!WriteImage(buffer, enc, moduleSize, sidePixels, reverse)) {
+    RemoveCreatedFile(fileName, identity);
+    return 0;
+  }
+  CloseOutputFile(handle);
+  return 1;
+}
+
+}  // namespace tarvo

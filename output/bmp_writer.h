@@ -1,0 +1,21 @@
+// The raster as an uncompressed 1-bit BMP file with a two-entry palette.
+#pragma once
+
+#include <cstdint>
+
+#include "output/file_write_buffer.h"
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+constexpr uint32_t BmpHeaderBytes = 62;  // file header, information header, palette
+
+// Bytes in one stored row of an image sidePixels wide: whole 32-bit words.
+uint32_t BmpRowStride(int16_t sidePixels);
+
+// Creates or truncates the file and writes the whole image; 1 with the file
+// complete and closed, or 0. After a failed write the file is removed again.
+int16_t WriteBmpFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize,
+                     const char* fileName, int16_t sidePixels, int16_t reverse);
+
+}  // namespace tarvo

@@ -1,0 +1,24 @@
+// The raster drawn into CGA video memory, 640 by 200 pixels in two colours,
+// its top-left corner at the screen's.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/video_memory.h"
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+constexpr int16_t CgaWidth = 640;
+constexpr int16_t CgaHeight = 200;
+
+// Sets the pixel's bit for value 1 and clears it for any other value; pixels
+// off the screen, negative coordinates included, are ignored.
+void SetCgaPixel(VideoMemory& video, int16_t x, int16_t y, int16_t value);
+
+// Writes every pixel of the square image: a light pixel sets its bit, a dark
+// one clears it, the other way round when reversed.
+void DrawOnCga(VideoMemory& video, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
+               int16_t reverse);
+
+}  // namespace tarvo

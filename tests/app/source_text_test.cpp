@@ -1,0 +1,275 @@
+#include "app/source_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/messages.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using test::TempDir;
+using test::WriteFileBytes;
+
+// One assembly with its own settings, buffers, console and clipboard.
+struct AssemblyFixture : ::testing::Test {
+  RunSettings settings;
+  std::unique_ptr<SourceBuffers> buffers = std::make_unique<SourceBuffers>();
+  RecordingConsole console;
+  ScriptedSystemManager clipboard;
+  TempDir dir;
+
+  void TearDown() override { std::free(settings.pszSourceText); }
+
+  void Tag(int16_t kind) {
+    settings.chTagMarker = 'K';
+    settings.nTagKind = kind;
+  }
+  void Assemble(char kind, const char* arg = nullptr) {
+    settings.chInputKind = kind;
+    settings.pszInputArg = arg;
+    AssembleSourceText(settings, *buffers, console, clipboard);
+  }
+  std::string FromFile(const std::string& content) {
+    const std::string path = dir.Path("in.txt");
+    WriteFileBytes(path, content);
+    path_ = path;
+    Assemble('F', path_.c_str());
+    return Source();
+  }
+  std::string Source() const {
+    return settings.pszSourceText == nullptr ? std::string("<null>") : std::string(settings.pszSourceText);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(AssemblyFixture, CommandLineTextWithoutTag) {
+  Assemble('T', "abc");
+  EXPECT_EQ(Source(), "abc");
+  EXPECT_EQ(settings.nSourceLength, 3);
+  EXPECT_EQ(console.output, "");
+}
+
+TEST_F(AssemblyFixture, CommandLineTextWithDocomoTag) {
+  Tag(TagDocomo);
+  Assemble('T', "abc");
+  EXPECT_EQ(Source(), "MATMSG:TO:;SUB:;BODY:abc;;");
+  EXPECT_EQ(settings.nSourceLength, 26);
+}
+
+TEST_F(AssemblyFixture, CommandLineTextWithAuTag) {
+  Tag(TagAu);
+  Assemble('T', "abc");
+  EXPECT_EQ(Source(), "MAILTO:\nBODY:abc");
+  EXPECT_EQ(settings.nSourceLength, 16);
+}
+
+TEST_F(AssemblyFixture, TagKindWithoutMarkerAddsNoTag) {
+  settings.nTagKind = TagDocomo;
+  Assemble('T', "abc");
+  EXPECT_EQ(Source(), "abc");
+}
+
+TEST_F(AssemblyFixture, EmptyCommandLineTextIsAnEmptySourceText) {
+  Assemble('T', "");
+  EXPECT_EQ(Source(), "");
+  EXPECT_EQ(settings.nSourceLength, 0);
+  EXPECT_EQ(settings.bSourceRefused, 0);
+}
+
+TEST_F(AssemblyFixture, DebugTracesTheCommandLineText) {
+  settings.bDebug = 1;
+  Tag(TagAu);
+  Assemble('T', "abc");
+  EXPECT_EQ(console.output, "DecodeCommandlineText 16 MAILTO:\nBODY:abc\n");
+}
+
+TEST_F(AssemblyFixture, NoInputKindMakesNoText) {
+  Assemble(0);
+  EXPECT_EQ(settings.pszSourceText, nullptr);
+  Assemble('X');
+  EXPECT_EQ(settings.pszSourceText, nullptr);
+}
+
+TEST_F(AssemblyFixture, TheLongestCommandLineTextIsKept) {
+  Tag(TagDocomo);
+  const std::string body(MaxSourceLength - 23, 'a');  // 32767 bytes with the tag
+  Assemble('T', body.c_str());
+  EXPECT_EQ(settings.nSourceLength, MaxSourceLength);
+  EXPECT_EQ(settings.bSourceRefused, 0);
+}
+
+TEST_F(AssemblyFixture, ACommandLineTextPastTheLengthFieldIsRefused) {
+  Tag(TagDocomo);
+  const std::string body(MaxSourceLength - 22, 'a');  // 32768 bytes with the tag
+  Assemble('T', body.c_str());
+  EXPECT_EQ(settings.bSourceRefused, 1);
+  EXPECT_EQ(settings.nSourceLength, 0);
+}
+
+struct FileCase {
+  const char* name;
+  int16_t tag;
+  std::string content;
+  std::string source;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSource : public AssemblyFixture, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FileSource, ReadsTheFileInTextMode) {
+  const FileCase& c = GetParam();
+  if (c.tag != TagNone) Tag(c.tag);
+  EXPECT_EQ(FromFile(c.content), c.source);
+  EXPECT_EQ(settings.nSourceLength, static_cast<int16_t>(c.source.size()));
+  EXPECT_EQ(settings.bSourceRefused, 0);
+  EXPECT_EQ(console.output, "");
+}
+
+const std::string Line150(150, 'L');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSource,
+    ::testing::Values(
+        FileCase{"CrLfLines", TagNone, "abc\r\nde\r\n", "abc\nde\n"},
+        FileCase{"CrLfLinesAu", TagAu, "abc\r\nde\r\n", "MAILTO:\nBODY:abc de "},
+        FileCase{"LastLineKeepsItsLastCharacterAu", TagAu, "abc\r\nde", "MAILTO:\nBODY:abc de"},
+        FileCase{"CrLfLinesDocomo", TagDocomo, "abc\r\nde\r\n", "MATMSG:TO:;SUB:;BODY:abc\nde\n;;"},
+        FileCase{"LongLineStoredWhole", TagNone, Line150 + "\n", Line150 + "\n"},
+        FileCase{"LongLineOnlyTheFinalLineFeedBecomesASpaceAu", TagAu, Line150 + "\n",
+                 "MAILTO:\nBODY:" + Line150 + " "},
+        FileCase{"EmptyFile", TagNone, "", ""},
+        FileCase{"EmptyFileAuIsThePrefixAlone", TagAu, "", "MAILTO:\nBODY:"},
+        FileCase{"CtrlZEndsTheText", TagNone, std::string("ab\x1A" "cd", 5), "ab"},
+        FileCase{"ZeroByteEndsItsPiece", TagNone, std::string("ab\0cd\nef", 8), "abef"}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AssemblyFixture, DebugPrintsEachPieceOfTheFile) {
+  settings.bDebug = 1;
+  FromFile(Line150 + "\r\nxy\r\n");
+  EXPECT_EQ(console.output, std::string(99, 'L') + std::string(51, 'L') + "\n" + "xy\n");
+}
+
+TEST_F(AssemblyFixture, AMissingFileIsRefusedAfterItsMessage) {
+  Tag(TagAu);
+  const std::string path = dir.Path("missing.txt");
+  Assemble('F', path.c_str());
+  EXPECT_EQ(console.output, "Can't open " + path + " \n");
+  EXPECT_EQ(settings.bSourceRefused, 1);
+  EXPECT_EQ(settings.nSourceLength, 0);
+}
+
+TEST_F(AssemblyFixture, ADirectoryIsRefusedAfterItsMessage) {
+  Assemble('F', dir.Path().c_str());
+  EXPECT_EQ(console.output, "Can't open " + dir.Path() + " \n");
+  EXPECT_EQ(settings.bSourceRefused, 1);
+}
+
+TEST_F(AssemblyFixture, AFileThatWrapsThe16BitCapacityIsRefusedNotCut) {
+  // 65540 + 3 wraps to 7 in 16 bits.
+  FromFile(std::string(65540, 'a'));
+  EXPECT_EQ(settings.bSourceRefused, 1);
+  EXPECT_EQ(console.output, "");
+}
+
+TEST_F(AssemblyFixture, AFileUnderTheLimitAfterTextModeIsKept) {
+  std::string content;
+  for (int i = 0; i < 10000; ++i) content += "ab\r\n";  // 40000 bytes, 30000 after text mode
+  FromFile(content);
+  EXPECT_EQ(settings.bSourceRefused, 0);
+  EXPECT_EQ(settings.nSourceLength, 30000);
+}
+
+TEST_F(AssemblyFixture, AFileWithoutASizeBySeekingIsReadToItsEnd) {
+  // Seeking to the end of this file tells 0, yet it has content.
+  Assemble('F', "/proc/self/status");
+  EXPECT_EQ(Source().compare(0, 5, "Name:"), 0);
+  EXPECT_GT(settings.nSourceLength, 100);
+  EXPECT_EQ(console.output, "");
+}
+
+TEST(QueryFileSize, SizeBySeekingOrZeroOrMinusOne) {
+  TempDir dir;
+  const std::string path = dir.Path("f");
+  WriteFileBytes(path, std::string(1234, 'x'));
+  EXPECT_EQ(QueryFileSize(path.c_str()), 1234);
+  EXPECT_EQ(QueryFileSize(dir.Path("missing").c_str()), 0);
+}
+
+TEST(FoldLineBreaks, EveryCrAndLfBecomesASpace) {
+  char text[] = "a\r\nb\nc\rd\x82\xa0";
+  EXPECT_EQ(FoldLineBreaks(text), 10);
+  EXPECT_STREQ(text, "a  b c d\x82\xa0");
+}
+
+TEST(AllocZeroed, GivesZeroedBlocksAndNullForSizeZero) {
+  EXPECT_EQ(AllocZeroed(0), nullptr);
+  char* block = AllocZeroed(64);
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(block[i], 0);
+  std::free(block);
+}
+
+struct ClipboardCase {
+  const char* name;
+  char kind;
+  int16_t tag;
+  std::string representation;  // under the name the kind reads
+  std::string source;          // "<null>" when none is made
+  bool over;
+};
+
+void PrintTo(const ClipboardCase& c, std::ostream* os) { *os << c.name; }
+
+class ClipboardSource : public AssemblyFixture, public ::testing::WithParamInterface<ClipboardCase> {};
+
+TEST_P(ClipboardSource, WrapsTheClipboardText) {
+  const ClipboardCase& c = GetParam();
+  if (c.tag != TagNone) Tag(c.tag);
+  clipboard.representations[c.kind == 'B' ? "TEXT" : "GLEDBIN"] = c.representation;
+  Assemble(c.kind);
+  EXPECT_EQ(Source(), c.source);
+  EXPECT_EQ(console.output, c.over ? std::string(MessageClipboardOver) : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipboardSource,
+    ::testing::Values(
+        ClipboardCase{"TextAsItIs", 'B', TagNone, "a\r\nb", "a\r\nb", false},
+        ClipboardCase{"TextKeepsLineBreaksAu", 'B', TagAu, "a\r\nb", "MAILTO:\nBODY:a\r\nb", false},
+        ClipboardCase{"GledbinFoldedAu", 'G', TagAu, "a\r\nb\nc", "MAILTO:\nBODY:a  b c", false},
+        ClipboardCase{"GledbinKeptDocomo", 'G', TagDocomo, "a\r\nb", "MATMSG:TO:;SUB:;BODY:a\r\nb;;", false},
+        ClipboardCase{"EmptyWithoutTagMakesNoText", 'B', TagNone, "", "<null>", false},
+        ClipboardCase{"EmptyWithTagIsTheTag", 'B', TagDocomo, "", "MATMSG:TO:;SUB:;BODY:;;", false},
+        ClipboardCase{"DocomoUpTo2048", 'B', TagDocomo, std::string(2025, 'q'),
+                      "MATMSG:TO:;SUB:;BODY:" + std::string(2025, 'q') + ";;", false},
+        ClipboardCase{"DocomoPast2048", 'B', TagDocomo, std::string(2026, 'q'), "<null>", true},
+        ClipboardCase{"AuUpTo2048", 'G', TagAu, std::string(2035, 'q'), "MAILTO:\nBODY:" + std::string(2035, 'q'),
+                      false},
+        ClipboardCase{"AuPast2048", 'G', TagAu, std::string(2036, 'q'), "<null>", true}),
+    [](const ::testing::TestParamInfo<ClipboardCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AssemblyFixture, EachClipboardOptionReadsOnlyItsRepresentation) {
+  clipboard.representations["GLEDBIN"] = "multi";
+  Assemble('B');
+  EXPECT_EQ(settings.pszSourceText, nullptr);
+  EXPECT_EQ(console.output, "index NG \n");
+}
+
+TEST_F(AssemblyFixture, AClosedClipboardMakesNoText) {
+  clipboard.nOpenResult = 1;
+  clipboard.representations["TEXT"] = "abc";
+  Assemble('B');
+  EXPECT_EQ(settings.pszSourceText, nullptr);
+}
+
+}  // namespace
+}  // namespace tarvo

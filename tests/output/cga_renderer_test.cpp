@@ -1,0 +1,117 @@
+#include "output/cga_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "output/raster.h"
+
+namespace tarvo {
+namespace {
+
+constexpr uint8_t Untouched = 0x5A;
+
+struct CgaFixture : ::testing::Test {
+  std::unique_ptr<VideoMemory> video = std::make_unique<VideoMemory>();
+  std::unique_ptr<QrEncoder> enc = std::make_unique<QrEncoder>();
+
+  void SetUp() override {
+    for (uint8_t& b : video->byData) b = Untouched;
+    enc->m_nSideModules = 21;
+    for (int x = 0; x < 21; ++x) {
+      for (int y = 0; y < 21; ++y) enc->m_byModuleData[x][y] = ((x + 2 * y) % 3 == 0) ? 1 : 0;
+    }
+  }
+  // The bit of pixel (x, y) as the screen layout stores it.
+  int ScreenBit(int x, int y) const {
+    const int offset = (y / 2) * 80 + (y % 2) * 0x2000 + x / 8;
+    return (video->byData[offset] >> (7 - x % 8)) & 1;
+  }
+};
+
+struct PixelAddress {
+  int16_t x;
+  int16_t y;
+  uint16_t offset;
+  uint8_t mask;
+};
+
+class SetCgaPixelAddress : public ::testing::TestWithParam<PixelAddress> {};
+
+TEST_P(SetCgaPixelAddress, SetsAndClearsOneBit) {
+  auto video = std::make_unique<VideoMemory>();
+  const PixelAddress& a = GetParam();
+  SetCgaPixel(*video, a.x, a.y, 1);
+  EXPECT_EQ(video->byData[a.offset], a.mask);
+  video->byData[a.offset] = 0xFF;
+  SetCgaPixel(*video, a.x, a.y, 0);
+  EXPECT_EQ(video->byData[a.offset], static_cast<uint8_t>(~a.mask));
+  SetCgaPixel(*video, a.x, a.y, 1);
+  SetCgaPixel(*video, a.x, a.y, 7);  // any value but 1 clears
+  EXPECT_EQ(video->byData[a.offset], static_cast<uint8_t>(~a.mask));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, SetCgaPixelAddress,
+                         ::testing::Values(PixelAddress{0, 0, 0x0000, 0x80}, PixelAddress{9, 1, 0x2001, 0x40},
+                                           PixelAddress{639, 199, 0x3F3F, 0x01},
+                                           PixelAddress{7, 2, 0x0050, 0x01}, PixelAddress{8, 3, 0x2051, 0x80}));
+
+TEST(SetCgaPixelClipping, PixelsOffTheScreenWriteNothing) {
+  auto video = std::make_unique<VideoMemory>();
+  for (const auto& p : {PixelAddress{640, 0, 0, 0}, PixelAddress{0, 200, 0, 0}, PixelAddress{-1, 5, 0, 0},
+                        PixelAddress{5, -1, 0, 0}, PixelAddress{-32768, -32768, 0, 0}}) {
+    SetCgaPixel(*video, p.x, p.y, 1);
+  }
+  for (uint8_t b : video->byData) ASSERT_EQ(b, 0);
+}
+
+TEST_F(CgaFixture, DrawsTheWholeSquareAndNothingElse) {
+  DrawOnCga(*video, *enc, 4, 116, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (x < 116 && y < 116) {
+        ASSERT_EQ(ScreenBit(x, y), IsDarkPixel(*enc, 4, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1)
+            << x << "," << y;
+      } else {
+        ASSERT_EQ(ScreenBit(x, y), (Untouched >> (7 - x % 8)) & 1) << x << "," << y;
+      }
+    }
+  }
+  // Bytes of neither bank's 8000 used bytes stay as they were.
+  for (int offset = 8000; offset < 0x2000; ++offset) ASSERT_EQ(video->byData[offset], Untouched);
+  for (int offset = 0x2000 + 8000; offset < 0x4000; ++offset) ASSERT_EQ(video->byData[offset], Untouched);
+}
+
+TEST_F(CgaFixture, ReverseDrawsTheQuietZoneClearAndDarkModulesSet) {
+  DrawOnCga(*video, *enc, 4, 116, 1);
+  EXPECT_EQ(ScreenBit(0, 0), 0);
+  EXPECT_EQ(ScreenBit(115, 115), 0);
+  for (int y = 16; y < 100; ++y) {
+    for (int x = 16; x < 100; ++x) {
+      ASSERT_EQ(ScreenBit(x, y), enc->m_byModuleData[x / 4 - 4][y / 4 - 4] ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(CgaFixture, ATallImageIsCutAfterRow199) {
+  // Module size 7: 203 pixels; the last three rows are all quiet zone.
+  DrawOnCga(*video, *enc, 7, 203, 0);
+  for (int x = 0; x < 203; ++x) ASSERT_EQ(ScreenBit(x, 199), 1);
+  for (int x = 203; x < 640; ++x) ASSERT_EQ(ScreenBit(x, 0), (Untouched >> (7 - x % 8)) & 1);
+  // Rows 200 to 202 would land in the unused bytes behind each bank.
+  for (int offset = 8000; offset < 0x2000; ++offset) ASSERT_EQ(video->byData[offset], Untouched);
+  for (int offset = 0x2000 + 8000; offset < 0x4000; ++offset) ASSERT_EQ(video->byData[offset], Untouched);
+}
+
+TEST_F(CgaFixture, AWideImageIsCutAfterColumn639) {
+  enc->m_nSideModules = 169;
+  DrawOnCga(*video, *enc, 4, 708, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(ScreenBit(x, y), IsDarkPixel(*enc, 4, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,145 @@
+#include "tests/support/run_executable.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace tarvo::test {
+namespace {
+
+constexpr int ExecFailedStatus = 127;
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+bool OpenPipe(Pipe& p) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  p.read = fds[0];
+  p.write = fds[1];
+  return true;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const std::vector<char*>& argv, const ProcessOptions& options, int in, int out,
+                            int err) {
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(ExecFailedStatus);
+  if (options.fileSizeLimit >= 0) {
+    // A write past the limit then fails with EFBIG instead of killing the child.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
+    limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(ExecFailedStatus);
+  }
+  signal(SIGPIPE, SIG_DFL);
+  execvp(argv[0], argv.data());
+  _exit(ExecFailedStatus);
+}
+
+// Feeds the input and drains both outputs until the child has closed them.
+void PumpPipes(int& toChild, const std::string& input, int& fromOut, int& fromErr, ProcessResult& result) {
+  size_t fed = 0;
+  if (input.empty()) CloseFd(toChild);
+  char chunk[65536];
+  while (fromOut >= 0 || fromErr >= 0 || toChild >= 0) {
+    pollfd fds[3];
+    int count = 0;
+    int outIndex = -1, errIndex = -1, inIndex = -1;
+    if (fromOut >= 0) { fds[count] = {fromOut, POLLIN, 0}; outIndex = count++; }
+    if (fromErr >= 0) { fds[count] = {fromErr, POLLIN, 0}; errIndex = count++; }
+    if (toChild >= 0) { fds[count] = {toChild, POLLOUT, 0}; inIndex = count++; }
+    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    auto drain = [&](int index, int& fd, std::string& into) {
+      if (index < 0 || fds[index].revents == 0) return;
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n > 0) {
+        into.append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        CloseFd(fd);
+      }
+    };
+    drain(outIndex, fromOut, result.standardOutput);
+    drain(errIndex, fromErr, result.standardError);
+    if (inIndex >= 0 && fds[inIndex].revents != 0) {
+      const ssize_t n = write(toChild, input.data() + fed, input.size() - fed);
+      if (n > 0) fed += static_cast<size_t>(n);
+      if ((n < 0 && errno != EINTR && errno != EAGAIN) || fed == input.size()) CloseFd(toChild);
+    }
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  ProcessResult result;
+  std::vector<std::string> words;
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  Pipe in, out, err;
+  const int devNull = options.standardInput ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (!OpenPipe(out) || !OpenPipe(err) || (options.standardInput && !OpenPipe(in))) return result;
+  const int childIn = options.standardInput ? in.read : devNull;
+
+  // The parent must outlive a child that stops reading its input.
+  signal(SIGPIPE, SIG_IGN);
+  const pid_t pid = fork();
+  if (pid == 0) ExecChild(argv, options, childIn, out.write, err.write);
+  CloseFd(out.write);
+  CloseFd(err.write);
+  CloseFd(in.read);
+  if (devNull >= 0) close(devNull);
+  if (pid < 0) {
+    CloseFd(out.read);
+    CloseFd(err.read);
+    CloseFd(in.write);
+    return result;
+  }
+
+  PumpPipes(in.write, options.standardInput.value_or(std::string()), out.read, err.read, result);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == ExecFailedStatus);
+  return result;
+}
+
+std::string TarvoExecutable() {
+  const char* path = std::getenv("TARVO_EXECUTABLE");
+  return path != nullptr ? std::string(path) : std::string();
+}
+
+ProcessResult RunTarvo(const std::vector<std::string>& args, const ProcessOptions& options) {
+  const std::string program = TarvoExecutable();
+  if (program.empty()) return ProcessResult{};
+  return RunProcess(program, args, options);
+}
+
+}  // namespace tarvo::test
