@@ -26,6 +26,7 @@ struct MatrixLine {
 MatrixLine Column(const QrEncoder& enc, int16_t x) { return {&enc.m_byModuleData[x][0], 1}; }
 MatrixLine Row(const QrEncoder& enc, int16_t y) { return {&enc.m_byModuleData[0][y], MatrixSide}; }
 
+// The data bit is inverted where the condition holds; i is the row, j the column.
 bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
   switch (pattern) {
     case 0: return (i + j) % 2 == 0;
@@ -128,11 +129,11 @@ void ApplyMask(QrEncoder& enc, int16_t pattern) {
   for (int16_t x = 0; x < n; ++x) {
     const uint8_t* periodColumn = inverted[x % MaskPeriod];
     uint8_t* column = enc.m_byModuleData[x];
-    for (int16_t y = 0, i = 0; y < n; ++y, i = static_cast<int16_t>(i + 1 == MaskPeriod ? 0 : i + 1)) {
+    for (int16_t y = 0; y < n; ++y) {
       uint8_t& cell = column[y];
       if (cell & FlagFunction) continue;
       const uint8_t dataDark = (cell & FlagDataDark) ? 1 : 0;
-      cell = static_cast<uint8_t>((cell & ~FlagMaskedDark) | (dataDark ^ periodColumn[i]));
+      cell = static_cast<uint8_t>((cell & ~FlagMaskedDark) | (dataDark ^ periodColumn[y % MaskPeriod]));
     }
   }
 }
