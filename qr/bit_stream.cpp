@@ -48,6 +48,22 @@ uint8_t ClassAt(const uint8_t* text, int16_t p, int16_t length, int16_t* covered
   return Byte;
 }
 
+// Opens a segment of the class behind the last one. A full table is first
+// joined early by the merge passes; a source whose segments still fill it
+// needs at least 18 bits for each of 2956 segments, more than any symbol holds.
+int16_t OpenSegment(QrEncoder& enc, uint8_t cls, int16_t group) {
+  if (enc.m_nSegmentCount == MaxSegments) {
+    MergeAlphanumericSegments(enc, group);
+    MergeByteSegments(enc, group);
+    if (enc.m_bySegmentMode[enc.m_nSegmentCount - 1] == cls) return 1;  // the last segment goes on
+    if (enc.m_nSegmentCount == MaxSegments) return 0;
+  }
+  enc.m_bySegmentMode[enc.m_nSegmentCount] = cls;
+  enc.m_nSegmentLength[enc.m_nSegmentCount] = 0;
+  ++enc.m_nSegmentCount;
+  return 1;
+}
+
 void AppendField(QrEncoder& enc, uint16_t value, int16_t count) {
   enc.m_nBitCount = AppendBits(enc, enc.m_nBitCount, value, count);
 }
@@ -164,22 +180,10 @@ int16_t ClassifySegments(QrEncoder& enc, const uint8_t* text, int16_t length, in
   for (int16_t p = 0; p < length;) {
     int16_t covered = 1;
     const uint8_t cls = ClassAt(text, p, length, &covered);
-    if (p == 0 || cls != enc.m_bySegmentMode[enc.m_nSegmentCount - 1]) {
-      if (enc.m_nSegmentCount == MaxSegments) {
-        // A full table is joined early by the merge passes; a source whose
-        // segments still fill it needs more than 18 bits for each of 2956
-        // segments, more than any symbol holds.
-        MergeAlphanumericSegments(enc, group);
-        MergeByteSegments(enc, group);
-      }
-      if (enc.m_nSegmentCount == 0 || cls != enc.m_bySegmentMode[enc.m_nSegmentCount - 1]) {
-        if (enc.m_nSegmentCount == MaxSegments) return 0;
-        enc.m_bySegmentMode[enc.m_nSegmentCount] = cls;
-        enc.m_nSegmentLength[enc.m_nSegmentCount] = 0;
-        ++enc.m_nSegmentCount;
-      }
-    }
-    enc.m_nSegmentLength[enc.m_nSegmentCount - 1] = static_cast<int16_t>(enc.m_nSegmentLength[enc.m_nSegmentCount - 1] + covered);
+    const bool changesClass = p == 0 || cls != enc.m_bySegmentMode[enc.m_nSegmentCount - 1];
+    if (changesClass && !OpenSegment(enc, cls, group)) return 0;
+    int16_t& current = enc.m_nSegmentLength[enc.m_nSegmentCount - 1];
+    current = static_cast<int16_t>(current + covered);
     p = static_cast<int16_t>(p + covered);
   }
   return 1;
