@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/messages.h"
 #include "qr/encode_symbol.h"
+#include "tests/app/cli_decoders.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,7 +59,7 @@ struct DriverCase {
   std::vector<std::string> args;
   std::string output;
   int exitStatus;
-  bool writesFile;  // x.bmp exists afterwards
+  std::optional<std::string> symbolText;  // what x.bmp decodes to, when it is written
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
@@ -84,7 +86,12 @@ TEST_P(Driver, PrintsAndExitsAsSpecified) {
   EXPECT_EQ(r.standardOutput, c.output);
   EXPECT_EQ(r.standardError, "");
   EXPECT_EQ(r.exitStatus, c.exitStatus);
-  EXPECT_EQ(PathExists(dir_.Path("x.bmp")), c.writesFile);
+  ASSERT_EQ(PathExists(dir_.Path("x.bmp")), c.symbolText.has_value());
+  if (!c.symbolText) return;
+  EXPECT_EQ(test::DecodeWithZbarimg(dir_.Path("x.bmp")), c.symbolText);
+  const std::optional<test::ZxingResult> zxing = test::DecodeWithZxingReader(dir_.Path("x.bmp"));
+  ASSERT_TRUE(zxing.has_value());
+  EXPECT_EQ(zxing->bytes, *c.symbolText);
 }
 
 const std::string Capacity = std::string("ERROR_CAPACITY \n") + MessageCapacityOver;
@@ -98,80 +105,80 @@ const std::string LongName = [] {
 }();
 
 const DriverCase DriverCases[] = {
-    {"NoArguments", {}, Usage + MessageMissingParameters, 1, false},
-    {"TextWithoutOutput", {"/ITabc"}, Missing02, 1, false},
-    {"OutputWithoutInput", {"/OFx.bmp"}, Missing02, 1, false},
-    {"TextToFile", {"/ITabc", "/OFx.bmp"}, "", 0, true},
-    {"UnlistedArgumentsIgnored", {"abc", "/X", "/", "", "-ITx", "/ITabc", "/OFx.bmp"}, "", 0, true},
-    {"EmptyText", {"/IT", "/OFx.bmp"}, Capacity, 2, false},
-    {"FileWithoutName", {"/ITabc", "/OF"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3, false},
+    {"NoArguments", {}, Usage + MessageMissingParameters, 1, std::nullopt},
+    {"TextWithoutOutput", {"/ITabc"}, Missing02, 1, std::nullopt},
+    {"OutputWithoutInput", {"/OFx.bmp"}, Missing02, 1, std::nullopt},
+    {"TextToFile", {"/ITabc", "/OFx.bmp"}, "", 0, "abc"},
+    {"UnlistedArgumentsIgnored", {"abc", "/X", "/", "", "-ITx", "/ITabc", "/OFx.bmp"}, "", 0, "abc"},
+    {"EmptyText", {"/IT", "/OFx.bmp"}, Capacity, 2, std::nullopt},
+    {"FileWithoutName", {"/ITabc", "/OF"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3, std::nullopt},
     {"UncreatablePath", {"/ITabc", "/OFnodir/x.bmp"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3,
-     false},
-    {"Version39", {"/ITabc", "/OFx.bmp", "/V39"}, SizeOver, 2, false},
-    {"Version40", {"/ITabc", "/OFx.bmp", "/v40"}, SizeOver, 2, false},
+     std::nullopt},
+    {"Version39", {"/ITabc", "/OFx.bmp", "/V39"}, SizeOver, 2, std::nullopt},
+    {"Version40", {"/ITabc", "/OFx.bmp", "/v40"}, SizeOver, 2, std::nullopt},
     {"TooLongForVersion1WithoutExtension", {"/ITabcdefghijklmnop", "/V1", "/L3", "/EN", "/OFx.bmp"}, Capacity, 2,
-     false},
-    {"ExtensionStaysOff", {"/ITabcdefghijklmnop", "/V1", "/L3", "/EN", "/EY", "/OFx.bmp"}, Capacity, 2, false},
-    {"ExtensionOnGrows", {"/ITabcdefghijklmnop", "/V1", "/L3", "/OFx.bmp"}, "", 0, true},
-    {"ClipboardReplacesTheText", {"/ITabc", "/IB", "/OFx.bmp"}, Missing02, 1, false},
-    {"GledbinWithoutClipboard", {"/IG", "/OFx.bmp"}, Missing02, 1, false},
-    {"OnlyTheScreen", {"/ITabc", "/OC"}, "", 0, false},
-    {"MissingFile", {"/IFmissing.txt", "/OFx.bmp"}, "Can't open missing.txt \n" + Capacity, 2, false},
-    {"MissingFileWithTag", {"/KA", "/IFmissing.txt", "/OFx.bmp"}, "Can't open missing.txt \n" + Capacity, 2, false},
-    {"DirectoryAsFile", {"/KD", "/IFadir", "/OFx.bmp"}, "Can't open adir \n" + Capacity, 2, false},
-    {"EmptyFile", {"/IFempty.txt", "/OFx.bmp"}, Capacity, 2, false},
-    {"EmptyFileWithTag", {"/IFempty.txt", "/KA", "/OFx.bmp"}, "", 0, true},
-    {"FileWithCrLf", {"/IFcrlf.txt", "/OFx.bmp"}, "", 0, true},
-    {"FileWrappingThe16BitCapacity", {"/IFbig.txt", "/OFx.bmp"}, Capacity, 2, false},
-    {"TextWrappingThe16BitLength", {"/IT" + std::string(65539, '7'), "/OFx.bmp"}, Capacity, 2, false},
+     std::nullopt},
+    {"ExtensionStaysOff", {"/ITabcdefghijklmnop", "/V1", "/L3", "/EN", "/EY", "/OFx.bmp"}, Capacity, 2, std::nullopt},
+    {"ExtensionOnGrows", {"/ITabcdefghijklmnop", "/V1", "/L3", "/OFx.bmp"}, "", 0, "abcdefghijklmnop"},
+    {"ClipboardReplacesTheText", {"/ITabc", "/IB", "/OFx.bmp"}, Missing02, 1, std::nullopt},
+    {"GledbinWithoutClipboard", {"/IG", "/OFx.bmp"}, Missing02, 1, std::nullopt},
+    {"OnlyTheScreen", {"/ITabc", "/OC"}, "", 0, std::nullopt},
+    {"MissingFile", {"/IFmissing.txt", "/OFx.bmp"}, "Can't open missing.txt \n" + Capacity, 2, std::nullopt},
+    {"MissingFileWithTag", {"/KA", "/IFmissing.txt", "/OFx.bmp"}, "Can't open missing.txt \n" + Capacity, 2, std::nullopt},
+    {"DirectoryAsFile", {"/KD", "/IFadir", "/OFx.bmp"}, "Can't open adir \n" + Capacity, 2, std::nullopt},
+    {"EmptyFile", {"/IFempty.txt", "/OFx.bmp"}, Capacity, 2, std::nullopt},
+    {"EmptyFileWithTag", {"/IFempty.txt", "/KA", "/OFx.bmp"}, "", 0, "MAILTO:\nBODY:"},
+    {"FileWithCrLf", {"/IFcrlf.txt", "/OFx.bmp"}, "", 0, "abc\nde\n"},
+    {"FileWrappingThe16BitCapacity", {"/IFbig.txt", "/OFx.bmp"}, Capacity, 2, std::nullopt},
+    {"TextWrappingThe16BitLength", {"/IT" + std::string(65539, '7'), "/OFx.bmp"}, Capacity, 2, std::nullopt},
     {"DebugLast",
      {"/ITabc", "/OFx.bmp", "/V39", "/D"},
      Settings("x.bmp") + "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 04 \nSaveImage 01\n" +
          "m_byModuleData size over \nmain 05 \nmain 06 \n" + MessageCapacityOver,
-     2, false},
+     2, std::nullopt},
     {"DebugFirst",
      {"/D", "/ITabc", "/OFx.bmp", "/V40"},
      Settings("") + "CheckCommandlineParam /ITabc \n" + Settings("") + "CheckCommandlineParam /OFx.bmp \n" +
          Settings("x.bmp") + "CheckCommandlineParam /V40 \n" + Settings("x.bmp") + "main 02 \n" + UsageAndHistory +
          "DecodeCommandlineText 3 abc\nmain 04 \nSaveImage 01\nm_byModuleData size over \nmain 05 \nmain 06 \n" +
          MessageCapacityOver,
-     2, false},
+     2, std::nullopt},
     {"DebugWithoutOutput",
      {"/ITabc", "/Debug"},
-     Settings("") + "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 03 \n" + Missing02, 1, false},
+     Settings("") + "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 03 \n" + Missing02, 1, std::nullopt},
     {"DebugTags",
      {"/KD", "/ITabc", "/OFx.bmp", "/V39", "/d"},
      Settings("x.bmp") + "main 02 \n" + UsageAndHistory +
          "DecodeCommandlineText 26 MATMSG:TO:;SUB:;BODY:abc;;\nmain 04 \nSaveImage 01\n" + SizeOverLine +
          "main 05 \nmain 06 \n" + MessageCapacityOver,
-     2, false},
+     2, std::nullopt},
     {"DebugFilePieces",
      {"/IFlong.txt", "/KA", "/OFx.bmp", "/V40", "/D"},
      Settings("x.bmp") + "main 02 \n" + UsageAndHistory + std::string(99, 'L') + std::string(51, 'L') + " " +
          "main 04 \nSaveImage 01\n" + SizeOverLine + "main 05 \nmain 06 \n" + MessageCapacityOver,
-     2, false},
+     2, std::nullopt},
     {"DebugMissingFile",
      {"/IFmissing.txt", "/OFx.bmp", "/D"},
      Settings("x.bmp") + "main 02 \n" + UsageAndHistory + "Can't open missing.txt \nmain 04 \nSaveImage 01\n" +
          "ERROR_CAPACITY \nmain 05 \nmain 06 \n" + MessageCapacityOver,
-     2, false},
+     2, std::nullopt},
     {"DebugSuccess",
      {"/ITabc", "/OFx.bmp", "/D"},
      Settings("x.bmp") + "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 04 \nSaveImage 01\n" +
          PreviewOf("abc") + "SaveImage 03 x.bmp\nmain 05 \nmain 06 \nmain 07 \n",
-     0, true},
+     0, "abc"},
     {"DebugScreenOnly",
      {"/D", "/ITabc", "/OC"},
      Settings("") + "CheckCommandlineParam /ITabc \n" + Settings("") + "CheckCommandlineParam /OC \n" + Settings("") +
          "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 04 \nSaveImage 01\n" + PreviewOf("abc") +
          "SaveImage 03 \nmain 05 \nmain 06 \nmain 07 \n",
-     0, false},
-    {"LongOutputNameKeptWhole", {"/ITabc", "/OF" + LongName}, "", 0, true},
+     0, std::nullopt},
+    {"LongOutputNameKeptWhole", {"/ITabc", "/OF" + LongName}, "", 0, "abc"},
     {"LongOutputNameTraced",
      {"/ITabc", "/OF" + LongName, "/V39", "/D"},
      Settings(LongName) + "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 04 \nSaveImage 01\n" +
          SizeOverLine + "main 05 \nmain 06 \n" + MessageCapacityOver,
-     2, false},
+     2, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Driver, ::testing::ValuesIn(DriverCases),
