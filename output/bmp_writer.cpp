@@ -1,4 +1,5 @@
 #include "output/bmp_writer.h"
+#include "output/bmp_writer_internal.h"
 
 #include "output/raster.h"
 #include "platform/output_file.h"

@@ -10,9 +10,6 @@ namespace tarvo {
 
 constexpr uint32_t BmpHeaderBytes = 62;  // file header, information header, palette
 
-// Bytes in one stored row of an image sidePixels wide: whole 32-bit words.
-uint32_t BmpRowStride(int16_t sidePixels);
-
 // Creates or truncates the file and writes the whole image; 1 with the file
 // complete and closed, or 0. After a failed write the file is removed again.
 int16_t WriteBmpFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize,

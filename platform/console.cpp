@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace tarvo {
 namespace {
@@ -73,9 +73,13 @@ void ConsolePrint(Console& console, const char* format, ...) {
   if (static_cast<size_t>(needed) < sizeof small) {
     console.Write(small, static_cast<size_t>(needed));
   } else {
-    std::vector<char> large(static_cast<size_t>(needed) + 1);
-    std::vsnprintf(large.data(), large.size(), format, again);
-    console.Write(large.data(), static_cast<size_t>(needed));
+    const size_t size = static_cast<size_t>(needed) + 1;
+    char* large = static_cast<char*>(std::malloc(size));
+    if (large != nullptr) {
+      std::vsnprintf(large, size, format, again);
+      console.Write(large, static_cast<size_t>(needed));
+      std::free(large);
+    }
   }
   va_end(again);
 }

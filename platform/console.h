@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace tarvo {
 
@@ -23,15 +22,5 @@ Console& HostConsole();
 void ConsoleWrite(Console& console, const char* text);
 // Formatted output, as printf.
 void ConsolePrint(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-// A console for tests: keeps every byte written and counts the key waits.
-class RecordingConsole : public Console {
- public:
-  void Write(const char* bytes, size_t count) override { output.append(bytes, count); }
-  void WaitForKey() override { ++keyWaits; }
-
-  std::string output;
-  int keyWaits = 0;
-};
 
 }  // namespace tarvo

@@ -2,9 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace tarvo {
 
@@ -37,19 +34,5 @@ uint16_t SmCall(SystemManager& manager, uint16_t function, const SmArguments& ar
 // A machine without the System Manager: every call fails, so the clipboard
 // cannot be opened and yields no text.
 SystemManager& AbsentSystemManager();
-
-// A System Manager for tests: opens with nOpenResult, serves the
-// representations it holds and records the function code of every call.
-class ScriptedSystemManager : public SystemManager {
- public:
-  uint16_t Service(uint16_t function, const SmArguments& args) override;
-
-  uint16_t nOpenResult = 0;
-  std::map<std::string, std::string> representations;
-  std::vector<uint16_t> calls;
-
- private:
-  std::string found_;
-};
 
 }  // namespace tarvo

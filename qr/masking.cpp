@@ -1,4 +1,5 @@
 #include "qr/masking.h"
+#include "qr/masking_internal.h"
 
 #include <cstdlib>
 #include <cstring>

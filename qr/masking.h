@@ -14,14 +14,4 @@ void ApplyMask(QrEncoder& enc, int16_t pattern);
 void PlaceFormatInfo(QrEncoder& enc, int16_t pattern);
 int32_t ScoreMask(const QrEncoder& enc);
 
-// The 15-bit format information for a level and pattern.
-uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern);
-
-// ScoreMask's rules one by one.
-int32_t ScoreRuns(const QrEncoder& enc);
-int32_t ScoreBlocks(const QrEncoder& enc);
-int32_t ScoreFinderLike(const QrEncoder& enc);
-int32_t CountLightModules(const QrEncoder& enc);
-int32_t ScoreBalance(int32_t lightModules, int16_t sideModules);
-
 }  // namespace tarvo

@@ -1,4 +1,5 @@
 #include "qr/matrix_layout.h"
+#include "qr/matrix_layout_internal.h"
 
 #include "qr/tables.h"
 

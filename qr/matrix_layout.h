@@ -20,12 +20,7 @@ extern const uint8_t FinderRows[7];
 extern const uint8_t AlignmentRows[5];
 
 void LayoutFunctionPatterns(QrEncoder& enc);
-void PlaceFinderPattern(QrEncoder& enc, int16_t x0, int16_t y0);
-void PlaceAlignmentPattern(QrEncoder& enc, int16_t cx, int16_t cy);
 void PlaceVersionInfo(QrEncoder& enc);
 void PlaceCodewords(QrEncoder& enc);
-
-// The 18-bit version information of a version 7 to 40.
-uint32_t VersionInfoBits(int16_t version);
 
 }  // namespace tarvo

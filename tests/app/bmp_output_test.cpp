@@ -123,7 +123,7 @@ const DecodeCase DecodeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodedBmp, ::testing::ValuesIn(DecodeCases),
-                         [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DecodeCase>& test_info) { return std::string(test_info.param.name); });
 
 // Neither decoder reads light-on-dark symbols; the reversed file is checked
 // as the exact inverse of the plain one, and read with its palette swapped.

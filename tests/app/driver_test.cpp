@@ -182,7 +182,7 @@ const DriverCase DriverCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Driver, ::testing::ValuesIn(DriverCases),
-                         [](const ::testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DriverCase>& test_info) { return std::string(test_info.param.name); });
 
 TEST(DriverInput, TheScreenRunEndsAtTheEndOfInputOrAKey) {
   for (const char* input : {"", "k", "key and more"}) {

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "tests/support/recording_console.h"
 
 namespace tarvo {
 namespace {
+
+using test::RecordingConsole;
 
 struct NumberCase {
   const char* text;
@@ -114,7 +117,7 @@ const OptionCase OptionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Options, ::testing::ValuesIn(OptionCases),
-                         [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OptionCase>& test_info) { return std::string(test_info.param.name); });
 
 TEST(CheckCommandlineParam, TracesTheArgumentOnlyOnceDebugIsOn) {
   RunSettings settings;

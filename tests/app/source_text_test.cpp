@@ -8,10 +8,15 @@
 #include <string>
 
 #include "app/messages.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/scripted_system_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
 namespace {
+
+using test::RecordingConsole;
+using test::ScriptedSystemManager;
 
 using test::TempDir;
 using test::WriteFileBytes;
@@ -150,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"EmptyFileAuIsThePrefixAlone", TagAu, "", "MAILTO:\nBODY:"},
         FileCase{"CtrlZEndsTheText", TagNone, std::string("ab\x1A" "cd", 5), "ab"},
         FileCase{"ZeroByteEndsItsPiece", TagNone, std::string("ab\0cd\nef", 8), "abef"}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FileCase>& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(AssemblyFixture, DebugPrintsEachPieceOfTheFile) {
   settings.bDebug = 1;
@@ -255,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipboardCase{"AuUpTo2048", 'G', TagAu, std::string(2035, 'q'), "MAILTO:\nBODY:" + std::string(2035, 'q'),
                       false},
         ClipboardCase{"AuPast2048", 'G', TagAu, std::string(2036, 'q'), "<null>", true}),
-    [](const ::testing::TestParamInfo<ClipboardCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClipboardCase>& test_info) { return std::string(test_info.param.name); });
 
 TEST_F(AssemblyFixture, EachClipboardOptionReadsOnlyItsRepresentation) {
   clipboard.representations["GLEDBIN"] = "multi";

@@ -1,4 +1,5 @@
 #include "output/bmp_writer.h"
+#include "output/bmp_writer_internal.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -33,7 +34,8 @@ std::unique_ptr<QrEncoder> PatternMatrix(int16_t side) {
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char b : bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
     if (!out.empty()) out += ' ';
     out += digits[b >> 4];
     out += digits[b & 15];
@@ -94,7 +96,7 @@ TEST_F(BmpFixture, LargestImageSizeFields) {
 
 // Every pixel bit, the padding bits included, against the matrix itself.
 TEST_F(BmpFixture, PixelRowsShowTheMatrixBottomUpInsideTheQuietZone) {
-  for (int16_t moduleSize : {1, 3, 4}) {
+  for (int16_t moduleSize : {int16_t{1}, int16_t{3}, int16_t{4}}) {
     const auto enc = PatternMatrix(21);
     const std::string file = Write(*enc, moduleSize, 0);
     const int side = (21 + 8) * moduleSize;

@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_console.h"
+#include "tests/support/scripted_system_manager.h"
+
 namespace tarvo {
 namespace {
+
+using test::RecordingConsole;
+using test::ScriptedSystemManager;
 
 struct ClipboardFixture : ::testing::Test {
   ScriptedSystemManager manager;

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "tests/support/recording_console.h"
+
 namespace tarvo {
 namespace {
+
+using test::RecordingConsole;
 
 TEST(ConsolePrint, FormatsShortAndLongTexts) {
   RecordingConsole console;

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(98, 'y') + "\nz",
                   {std::string(98, 'y') + "\n", "z"}},
         PieceCase{"HighBytesUnchanged", "\x82\xa0\x8a\xbf\n", {"\x82\xa0\x8a\xbf\n"}}),
-    [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PieceCase>& test_info) { return std::string(test_info.param.name); });
 
 TEST(TextFileOpen, MissingFileAndDirectoryCannotBeOpened) {
   TempDir dir;

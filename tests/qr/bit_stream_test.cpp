@@ -1,4 +1,5 @@
 #include "qr/bit_stream.h"
+#include "qr/bit_stream_internal.h"
 
 #include <gtest/gtest.h>
 

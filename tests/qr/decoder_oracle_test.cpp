@@ -500,8 +500,8 @@ std::vector<OracleCase> AllOracleCases() {
   return cases;
 }
 
-std::string OracleCaseName(const testing::TestParamInfo<OracleCase>& info) {
-  return std::string(Families()[info.param.family].name) + "_" + LevelNames[info.param.level];
+std::string OracleCaseName(const testing::TestParamInfo<OracleCase>& test_info) {
+  return std::string(Families()[test_info.param.family].name) + "_" + LevelNames[test_info.param.level];
 }
 
 INSTANTIATE_TEST_SUITE_P(Oracle, DecoderOracleTest, testing::ValuesIn(AllOracleCases()), OracleCaseName);

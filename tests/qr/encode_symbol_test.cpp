@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Digits, VersionChoiceTest,
                                            VersionChoice{"Q120Fixed5", EccLevel::Q, 5, 0, 120, 1, 5},
                                            VersionChoice{"Q120Fixed7", EccLevel::Q, 7, 0, 120, 1, 7},
                                            VersionChoice{"Q120Fixed12", EccLevel::Q, 12, 0, 120, 1, 12}),
-                         [](const ::testing::TestParamInfo<VersionChoice>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<VersionChoice>& test_info) { return test_info.param.name; });
 
 // The stream of 41 digits leaves one bit of version 1 at level L for the
 // terminator, that of 40 digits four; neither leaves room for a pad codeword.

@@ -1,5 +1,6 @@
 // Masking, format information, the mask penalty and the finished matrix.
 #include "qr/masking.h"
+#include "qr/masking_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrialScores{2, 206, 111, 720, 225, 51, 0, 1037}, TrialScores{3, 187, 105, 760, 223, 50, 0, 1052},
                       TrialScores{4, 196, 174, 720, 205, 46, 0, 1090}, TrialScores{5, 220, 177, 800, 231, 52, 0, 1197},
                       TrialScores{6, 191, 108, 800, 213, 48, 0, 1099}, TrialScores{7, 176, 150, 720, 219, 49, 0, 1046}),
-    [](const ::testing::TestParamInfo<TrialScores>& info) { return "Pattern" + std::to_string(info.param.pattern); });
+    [](const ::testing::TestParamInfo<TrialScores>& test_info) { return "Pattern" + std::to_string(test_info.param.pattern); });
 
 TEST(BuildMatrixTest, ExampleChoosesPattern2AndFinishesTheSymbol) {
   auto enc = ExampleState(-1);
@@ -278,7 +279,7 @@ TEST(FormatInfoTest, AllValuesMatchTheBchCodeInBothCopies) {
         for (int k = 0; k <= 7; ++k) second.push_back({n - 1 - k, 8});
         for (int k = 8; k <= 14; ++k) second.push_back({8, n - 15 + k});
         uint16_t firstValue = 0, secondValue = 0;
-        for (int k = 0; k < 15; ++k) {
+        for (size_t k = 0; k < 15; ++k) {
           const uint8_t a = enc->m_byModuleData[first[k].first][first[k].second];
           const uint8_t b = enc->m_byModuleData[second[k].first][second[k].second];
           ASSERT_TRUE(a == 0x30 || a == 0x20) << "bit " << k;
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunPenaltyTest,
                                            RunCase{"FiveAtTheEnd", "101010101010101011111", 3},
                                            RunCase{"FiveAtTheStart", "000001010101010101010", 3},
                                            RunCase{"WholeRow", "111111111111111111111", 19}),
-                         [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RunCase>& test_info) { return test_info.param.name; });
 
 TEST_F(PenaltyTest, WholeColumnOfOneColourAddsSideMinusTwo) {
   Checkerboard();
@@ -442,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(FinderLike, FinderLikePenaltyTest,
                                            FinderCase{"EdgeSuppliesTheLightAfter", "000000000001001011101", 40},
                                            FinderCase{"LastStartWithDarkBefore", "000000000000011011101", 0},
                                            FinderCase{"TwoPatterns", "101110100001011101000", 80}),
-                         [](const ::testing::TestParamInfo<FinderCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FinderCase>& test_info) { return test_info.param.name; });
 
 TEST(BalanceTest, StepsOfFiveAroundHalfLight) {
   struct {

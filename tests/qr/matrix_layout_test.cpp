@@ -1,5 +1,6 @@
 // Function patterns of the module matrix and the placement of the codewords.
 #include "qr/matrix_layout.h"
+#include "qr/matrix_layout_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{7, 196, {6, 22, 38}, 6, {0, 33}, {}},
                       LayoutCase{14, 581, {6, 26, 46, 66}, 13, {1, 60}, {{0, 60}, {1, 61}, {0, 61}}},
                       LayoutCase{38, 3362, {6, 32, 58, 84, 110, 136, 162}, 46, {0, 157}, {}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return "V" + std::to_string(info.param.version); });
+    [](const ::testing::TestParamInfo<LayoutCase>& test_info) { return "V" + std::to_string(test_info.param.version); });
 
 // The data modules in placement order: column pairs from the right, skipping
 // the timing column, walked upwards and downwards in turn, the right module of
@@ -263,7 +264,7 @@ TEST(PlaceCodewordsTest, FollowsTheColumnPairWalkInEveryVersion) {
         for (int y = 0; y < n; ++y) {
           if (IsFunction(*enc, x, y) || enc->m_byModuleData[x][y] == 0) continue;
           ASSERT_EQ(enc->m_byModuleData[x][y], FlagDataDark);
-          const size_t cell = static_cast<size_t>(x) * MatrixSide + y;
+          const size_t cell = static_cast<size_t>(x) * MatrixSide + static_cast<size_t>(y);
           if (pass < 0) {
             reached[cell] = true;
           } else {
@@ -273,7 +274,7 @@ TEST(PlaceCodewordsTest, FollowsTheColumnPairWalkInEveryVersion) {
       }
     }
     for (size_t w = 0; w < walk.size(); ++w) {
-      const size_t cell = static_cast<size_t>(walk[w].first) * MatrixSide + walk[w].second;
+      const size_t cell = static_cast<size_t>(walk[w].first) * MatrixSide + static_cast<size_t>(walk[w].second);
       const bool shouldReach = static_cast<int>(w) < bits;
       ASSERT_EQ(reached[cell], shouldReach) << "module (" << walk[w].first << ", " << walk[w].second << ")";
       if (shouldReach) {

@@ -1,0 +1,13 @@
+# Layered include roots: tarvo_layer_include_root(target folder...) gives target an include
+# directory that holds the named source folders and nothing else, so a header
+# of any other folder cannot be found from the target's sources.
+function(tarvo_layer_include_root target)
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS ARGN)
+    if(NOT EXISTS ${root}/${folder})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+endfunction()

@@ -1,0 +1,21 @@
+// The format information and the penalty rules one by one, for the masking
+// code and its tests.
+#pragma once
+
+#include <cstdint>
+
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+// The 15-bit format information for a level and pattern.
+uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern);
+
+// ScoreMask's rules one by one.
+int32_t ScoreRuns(const QrEncoder& enc);
+int32_t ScoreBlocks(const QrEncoder& enc);
+int32_t ScoreFinderLike(const QrEncoder& enc);
+int32_t CountLightModules(const QrEncoder& enc);
+int32_t ScoreBalance(int32_t lightModules, int16_t sideModules);
+
+}  // namespace tarvo
