@@ -141,13 +141,41 @@ TEST_F(BitStreamTest, SegmentationTable) {
       {{0x41, 0x81}, 0, {{A, 1}, {B, 1}}, {{B, 2}}, 28},
       {{0x9F, 0xFC, 0x9F, 0xFD}, 0, {{K, 2}, {B, 2}}, {{B, 4}}, 44},
       {{0xEB, 0xBF, 0xEB, 0xC0}, 0, {{K, 2}, {B, 2}}, {{B, 4}}, 44},
+      // Options of the alphanumeric pass: the left one at index 1, both where the two sides cost the same.
+      {FromText("aA123"), 0, {{B, 1}, {A, 1}, {N, 3}}, {{B, 2}, {N, 3}}, 52},           // left: 52 <= 20 + 35
+      {FromText("aABC1234"), 0, {{B, 1}, {A, 3}, {N, 4}}, {{B, 4}, {N, 4}}, 72},        // left: 72 <= 20 + 52
+      {FromText("1234ABCa"), 0, {{N, 4}, {A, 3}, {B, 1}}, {{N, 4}, {B, 4}}, 72},        // right: 72 <= 20 + 52
+      // An option prices the segment that stays outside the byte segment.
+      {FromText("a1ABCDE"), 0, {{B, 1}, {N, 1}, {A, 5}}, {{B, 1}, {A, 6}}, 66},         // left: 69 > 20 + 46
+      {FromText("ABCD12a"), 0, {{A, 4}, {N, 2}, {B, 1}}, {{A, 6}, {B, 1}}, 66},         // right: 71 > 20 + 46
+      // Byte pass. 31 32 8A BF 8E 9A 33 = "12漢字3": the kanji and the "3" join as
+      // bytes (56 > 52), and the step back after that merge joins the "12" too (73 > 68).
+      {{0x31, 0x32, 0x8A, 0xBF, 0x8E, 0x9A, 0x33}, 0, {{N, 2}, {K, 4}, {N, 1}}, {{B, 7}}, 68},
+      // 61 31 32 33 8E 9A = "a123字": the byte neighbour on the left saves a header
+      // (49 > 52 - 12) and takes in the joined segment.
+      {{0x61, 0x31, 0x32, 0x33, 0x8E, 0x9A}, 0, {{B, 1}, {N, 3}, {K, 2}}, {{B, 6}}, 60},
+      // 31 32 33 8E 9A 61 = "123字a": the same saving for a byte neighbour on the right.
+      {{0x31, 0x32, 0x33, 0x8E, 0x9A, 0x61}, 0, {{N, 3}, {K, 2}, {B, 1}}, {{B, 6}}, 60},
+      // The right neighbour "b" joins the byte segment, which then stays apart from "123" (60 = 60).
+      {FromText("123a4b"), 0, {{N, 3}, {B, 1}, {N, 1}, {B, 1}}, {{N, 3}, {B, 3}}, 60},
+      // Byte neighbours on both sides save two headers: 57 > 76 - 24.
+      {FromText("a1234567Ab"), 0, {{B, 1}, {N, 7}, {A, 1}, {B, 1}}, {{B, 10}}, 92},
+      // 31 32 33 34 35 8E 9A 61 = "12345字a" in group 1: the saved header is 20 bits (60 > 76 - 20).
+      {{0x31, 0x32, 0x33, 0x34, 0x35, 0x8E, 0x9A, 0x61}, 1, {{N, 5}, {K, 2}, {B, 1}}, {{B, 8}}, 84},
+      // 8A BF 31 32 33 8E 9A 34 = "漢123字4": after the last pair joins, the pass steps
+      // back one pair only (60 = 60) and never reaches the first pair again.
+      {{0x8A, 0xBF, 0x31, 0x32, 0x33, 0x8E, 0x9A, 0x34}, 0,
+       {{K, 2}, {N, 3}, {K, 2}, {N, 1}}, {{K, 2}, {N, 3}, {B, 3}}, 85},
   };
   for (const SegmentationCase& c : cases) {
     SCOPED_TRACE(testing::Message() << Describe(c.source) << " group " << c.group);
     const int16_t length = static_cast<int16_t>(c.source.size());
-    ASSERT_EQ(ClassifySegments(*enc_, c.source.data(), length, c.group), 1);
+    // A trail byte after the end: a lead byte in the last place must stay a byte.
+    Bytes buffer = c.source;
+    buffer.push_back(0x40);
+    ASSERT_EQ(ClassifySegments(*enc_, buffer.data(), length, c.group), 1);
     EXPECT_EQ(SegmentTable(*enc_), c.afterClassification);
-    ASSERT_EQ(BuildBitStream(*enc_, c.source.data(), length, c.group), 1);
+    ASSERT_EQ(BuildBitStream(*enc_, buffer.data(), length, c.group), 1);
     EXPECT_EQ(SegmentTable(*enc_), c.afterMerging);
     EXPECT_EQ(enc_->m_nBitCount, c.bits);
   }

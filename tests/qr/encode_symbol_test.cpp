@@ -107,10 +107,16 @@ struct VersionChoice {
   int16_t level;
   int16_t version;
   int16_t autoExtend;
-  int digits;
+  std::string text;
   int16_t result;
   int16_t chosen;  // when result is 1
 };
+
+std::string Repeated(const std::string& unit, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += unit;
+  return text;
+}
 
 void PrintTo(const VersionChoice& c, std::ostream* os) { *os << c.name; }
 
@@ -118,21 +124,31 @@ class VersionChoiceTest : public EncodeSymbolTest, public ::testing::WithParamIn
 
 TEST_P(VersionChoiceTest, FixedVersionAndAutoExtension) {
   const VersionChoice& c = GetParam();
-  const std::string text = Digits(c.digits);
-  EXPECT_EQ(EncodeSymbol(*enc_, c.level, c.version, c.autoExtend, 0, Bytes(text), Length(text)), c.result);
+  EXPECT_EQ(EncodeSymbol(*enc_, c.level, c.version, c.autoExtend, 0, Bytes(c.text), Length(c.text)), c.result);
   if (c.result == 1) {
     EXPECT_EQ(enc_->m_nSymbolVersion, c.chosen);
     EXPECT_EQ(enc_->m_nSideModules, 4 * c.chosen + 17);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Digits, VersionChoiceTest,
-                         ::testing::Values(VersionChoice{"Q120Automatic", EccLevel::Q, 0, 0, 120, 1, 5},
-                                           VersionChoice{"Q120Fixed2Extended", EccLevel::Q, 2, 1, 120, 1, 5},
-                                           VersionChoice{"Q120Fixed2NotExtended", EccLevel::Q, 2, 0, 120, 0, 0},
-                                           VersionChoice{"Q120Fixed5", EccLevel::Q, 5, 0, 120, 1, 5},
-                                           VersionChoice{"Q120Fixed7", EccLevel::Q, 7, 0, 120, 1, 7},
-                                           VersionChoice{"Q120Fixed12", EccLevel::Q, 12, 0, 120, 1, 12}),
+// 433 digits take 1458 bits with the count fields of versions 1-9, one bit
+// more than version 9 holds at level M, and 1460 bits in version 10.
+//
+// Ten characters "A1234567BC" repeated: with the count fields of versions 1-9
+// no pair of neighbours joins (each costs the same apart as joined), 68 bits
+// per repeat, so 348 repeats pass 23648 bits; with the wider fields of the
+// later groups the whole text joins into one alphanumeric segment of 55 bits
+// per repeat, 19157 bits in all, which version 36 holds at level L.
+INSTANTIATE_TEST_SUITE_P(Texts, VersionChoiceTest,
+                         ::testing::Values(VersionChoice{"Q120Automatic", EccLevel::Q, 0, 0, Digits(120), 1, 5},
+                                           VersionChoice{"Q120Fixed2Extended", EccLevel::Q, 2, 1, Digits(120), 1, 5},
+                                           VersionChoice{"Q120Fixed2NotExtended", EccLevel::Q, 2, 0, Digits(120), 0, 0},
+                                           VersionChoice{"Q120Fixed5", EccLevel::Q, 5, 0, Digits(120), 1, 5},
+                                           VersionChoice{"Q120Fixed7", EccLevel::Q, 7, 0, Digits(120), 1, 7},
+                                           VersionChoice{"Q120Fixed12", EccLevel::Q, 12, 0, Digits(120), 1, 12},
+                                           VersionChoice{"M433AutomaticInVersion10", EccLevel::M, 0, 0, Digits(433), 1, 10},
+                                           VersionChoice{"L3480MixedPastTheStreamOfVersions1To9", EccLevel::L, 0, 0,
+                                                         Repeated("A1234567BC", 348), 1, 36}),
                          [](const ::testing::TestParamInfo<VersionChoice>& test_info) { return test_info.param.name; });
 
 // The stream of 41 digits leaves one bit of version 1 at level L for the
