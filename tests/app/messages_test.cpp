@@ -56,11 +56,11 @@ const char* const UsageUtf8[UsageLineCount] = {
     "  /IG       HP200LX専用 クリップボードデータ(GLEDBIN：複数行)を取り込む。\n",
     " 出力指定 \n",
     "  /OFxx.bmp 出力ビットマップファイル名を指定。\n",
-    "  /OC       HP200LX用 CGA画面にBMP侮ｦする。 \n",
+    "  /OC       HP200LX用 CGA画面にBMP表示する。 \n",
     " その他 \n",
     "  /KA       携帯電話メール起動タグ埋込み。AU向け。    \n",
     "  /KD       携帯電話メール起動タグ埋込み。DoCoMo向け。動作未確認 \n",
-    "  /R        白黒反転侮ｦ \n",
+    "  /R        白黒反転表示 \n",
     "  /Sn       モジュールサイズ指定。n=1～20、デフォルト=4\n",
     "  /Ln       誤り訂正レベル指定。n=0(L), 1(M). 2(Q), 3(H)、デフォルト=1\n",
     "  /Vn       型番指定。n=1～40、省略時は自動選択。\n",
@@ -70,6 +70,14 @@ const char* const UsageUtf8[UsageLineCount] = {
 
 TEST(Messages, UsageLinesAreTheirCp932Bytes) {
   for (int i = 0; i < UsageLineCount; ++i) EXPECT_EQ(UsageLines[i], ToCp932(UsageUtf8[i])) << "line " << i + 1;
+}
+
+// 表示 is 95 5C 8E A6; its trail byte 5Ch reads as an ASCII backslash and is easily lost.
+TEST(Messages, UsageSaysDisplayInLines9And13) {
+  const std::string display = "\x95\x5c\x8e\xa6";
+  for (int line : {9, 13}) {
+    EXPECT_NE(std::string(UsageLines[line - 1]).find(display), std::string::npos) << "line " << line;
+  }
 }
 
 const char* const ReleaseHistoryUtf8[ReleaseHistoryLineCount] = {
