@@ -1,5 +1,7 @@
-// The real executable on a pseudo-terminal: the symbol shown on the terminal
-// and read back cell by cell, and the messages in the terminal's character set.
+// The screen step: on a machine of test doubles, the drawn square is shown
+// after drawing and before the key wait, with a notice when the screen cuts
+// it; the real executable on a pseudo-terminal shows the symbol, read back
+// cell by cell, and prints its messages in the terminal's character set.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "app/messages.h"
 #include "output/raster.h"
 #include "qr/encode_symbol.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/qr_decoders.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/recording_screen_view.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/terminal_picture.h"
@@ -20,6 +25,8 @@
 namespace tarvo {
 namespace {
 
+using test::RecordingConsole;
+using test::RecordingScreenView;
 using test::TerminalOptions;
 using test::TerminalPicture;
 using test::TerminalSession;
@@ -28,6 +35,51 @@ std::string Cp932Notice(int moduleSize) {
   char notice[200];
   std::snprintf(notice, sizeof notice, NoticeScreenCut, moduleSize);
   return notice;
+}
+
+TEST(ScreenStep, ShowsTheDrawnSquareBeforeTheKeyWait) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int16_t side;
+    std::optional<std::string> notice;
+  } cases[] = {
+      {"Version1", {"/ITabc"}, 116, std::nullopt},
+      {"Fits", {"/ITabc", "/V3", "/S5"}, 185, std::nullopt},
+      {"ThreeRowsTooTall", {"/ITabc", "/S7"}, 203, Cp932Notice(6)},
+      {"FarTooLarge", {"/ITabc", "/S20"}, 580, Cp932Notice(6)},
+      {"Version10", {"/ITabc", "/V10"}, 260, Cp932Notice(3)},
+      {"Version38", {"/ITabc", "/V38", "/S2"}, 354, Cp932Notice(1)},
+  };
+  for (const auto& c : cases) {
+    auto run = std::make_unique<RunRecord>();
+    auto video = std::make_unique<VideoMemory>();
+    RecordingConsole console;
+    RecordingScreenView screen(console);
+    std::vector<const char*> argv{"tarvo", "/OC"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const Machine machine{console, *video, AbsentSystemManager(), screen};
+    EXPECT_EQ(RunDriver(*run, machine, static_cast<int>(argv.size()), argv.data()), 0) << c.name;
+    EXPECT_EQ(console.output, "") << c.name;
+    EXPECT_EQ(console.keyWaits, 1) << c.name;
+    ASSERT_EQ(screen.shows.size(), 1u) << c.name;
+    EXPECT_EQ(screen.shows[0].sidePixels, c.side) << c.name;
+    EXPECT_EQ(screen.shows[0].notice, c.notice) << c.name;
+    EXPECT_EQ(screen.shows[0].keyWaitsBefore, 0) << c.name;
+    // The quiet zone was drawn (light pixels set their bits) before it was shown.
+    EXPECT_EQ(screen.shows[0].firstVideoByte, 0xFF) << c.name;
+  }
+}
+
+TEST(ScreenStep, NothingIsShownWithoutTheScreenOutput) {
+  auto run = std::make_unique<RunRecord>();
+  auto video = std::make_unique<VideoMemory>();
+  RecordingConsole console;
+  RecordingScreenView screen(console);
+  const char* const argv[] = {"tarvo", "/ITabc"};
+  const Machine machine{console, *video, AbsentSystemManager(), screen};
+  EXPECT_EQ(RunDriver(*run, machine, 2, argv), 1);
+  EXPECT_TRUE(screen.shows.empty());
 }
 
 struct PictureCase {
