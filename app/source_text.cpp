@@ -48,7 +48,9 @@ void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, 
   const size_t prefixLength = std::strlen(buffers.szTagPrefix);
   const size_t suffixLength = std::strlen(buffers.szTagSuffix);
   const size_t length = bodyLength + prefixLength + suffixLength;
-  settings.nSourceLength = static_cast<int16_t>(length < static_cast<size_t>(MaxSourceLength) ? length : MaxSourceLength);
+  // A refused length may pass what nSourceLength holds; no text is made then.
+  const size_t storable = static_cast<size_t>(MaxSourceLength);
+  settings.nSourceLength = static_cast<int16_t>(length < storable ? length : storable);
   if (lengthFound > MaxClipboardDataBytes || length > static_cast<size_t>(MaxClipboardSourceLength)) {
     ConsoleWrite(console, MessageClipboardOver);
     return;
@@ -129,10 +131,11 @@ void AssembleSourceText(RunSettings& settings, SourceBuffers& buffers, Console& 
     case 'T':
       DecodeCommandlineText(settings, console, settings.pszInputArg, buffers.szTagPrefix, buffers.szTagSuffix);
       break;
-    case 'B':
-      AssembleClipboardText(settings, buffers, console,
-                            ImportClipboardSource(buffers, console, systemManager, ClipboardTextName));
+    case 'B': {
+      const uint16_t lengthFound = ImportClipboardSource(buffers, console, systemManager, ClipboardTextName);
+      AssembleClipboardText(settings, buffers, console, lengthFound);
       break;
+    }
     case 'G': {
       const uint16_t lengthFound = ImportClipboardSource(buffers, console, systemManager, ClipboardGledbinName);
       if (settings.nTagKind == TagAu) FoldLineBreaks(buffers.szClipboardText);

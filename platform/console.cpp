@@ -47,7 +47,11 @@ void CatchEndingSignals(SignalActions& actions) {
   restore.sa_handler = RestoreTerminalAndReraise;
   restore.sa_flags = static_cast<int>(SA_RESETHAND);
   sigemptyset(&restore.sa_mask);
-  for (size_t i = 0; i < EndingSignalCount; ++i) sigaction(EndingSignals[i], &restore, &actions.previous[i]);
+  for (size_t i = 0; i < EndingSignalCount; ++i) {
+    sigaction(EndingSignals[i], nullptr, &actions.previous[i]);
+    // A signal the run was started to ignore (nohup) stays ignored.
+    if (actions.previous[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &restore, nullptr);
+  }
 }
 
 void ReleaseEndingSignals(const SignalActions& actions) {

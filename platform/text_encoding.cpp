@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 
 namespace tarvo {
@@ -16,7 +15,7 @@ constexpr char Utf8Name[] = "UTF-8";
 const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
 constexpr size_t ConversionFailed = static_cast<size_t>(-1);
 
-// A UTF-8 character takes at most 4 bytes; a few characters per round.
+// Converted text goes to the sink in pieces of at most this many bytes.
 constexpr size_t Utf8PieceBytes = 512;
 
 }  // namespace
@@ -28,7 +27,7 @@ int LocaleCharsetIsUtf8() {
   int utf8 = 0;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) ? 1 : 0;
+    utf8 = (codeset != nullptr && std::strcmp(codeset, Utf8Name) == 0) ? 1 : 0;
   }
   std::setlocale(LC_CTYPE, saved);
   return utf8;

@@ -28,10 +28,10 @@ void ExpectSettingsRestored(const TerminalSession& terminal, const char* name) {
 }
 
 // Starts tarvo /ITabc /OC on the terminal and waits until it waits for a key.
-void StartWaitingForAKey(TerminalSession& terminal) {
+void StartWaitingForAKey(TerminalSession& terminal, const TerminalOptions& options = TerminalOptions{}) {
   const std::string program = test::TarvoExecutable();
   ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
-  ASSERT_TRUE(terminal.Start(program, {"/ITabc", "/OC"}, TerminalOptions{}));
+  ASSERT_TRUE(terminal.Start(program, {"/ITabc", "/OC"}, options));
   ASSERT_TRUE(terminal.WaitForRawMode()) << "the terminal never left echo mode";
 }
 
@@ -92,6 +92,19 @@ TEST(KeyWait, ASignalWhileWaitingRestoresTheTerminalAndEndsTheRun) {
     EXPECT_EQ(terminal.termSignal, signalNumber) << strsignal(signalNumber);
     ExpectSettingsRestored(terminal, strsignal(signalNumber));
   }
+}
+
+TEST(KeyWait, ASignalTheRunWasStartedToIgnoreStaysIgnored) {
+  TerminalSession terminal;
+  TerminalOptions options;
+  options.ignoredSignals = {SIGHUP};
+  StartWaitingForAKey(terminal, options);
+  ASSERT_TRUE(terminal.Signal(SIGHUP));
+  ASSERT_TRUE(terminal.Type("k"));
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.termSignal, 0);
+  EXPECT_EQ(terminal.exitStatus, 0);
+  ExpectSettingsRestored(terminal, "SIGHUP ignored");
 }
 
 }  // namespace

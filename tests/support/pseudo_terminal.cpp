@@ -91,6 +91,7 @@ bool TerminalSession::Start(const std::string& program, const std::vector<std::s
     dup2(slave_, STDIN_FILENO);
     dup2(options.standardOutputToPipe ? out[1] : slave_, STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

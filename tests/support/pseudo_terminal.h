@@ -16,6 +16,7 @@ struct TerminalOptions {
   bool standardOutputToPipe = true;      // false: standard output is the terminal too
   unsigned short columns = 200;
   unsigned short rows = 60;
+  std::vector<int> ignoredSignals;       // started ignoring these, as under nohup
 };
 
 class TerminalSession {
