@@ -1,11 +1,13 @@
 #include "app/driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/messages.h"
 #include "output/bmp_writer.h"
 #include "output/cga_renderer.h"
 #include "output/raster.h"
+#include "platform/desktop_clipboard.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
@@ -103,6 +105,19 @@ void TraceSettings(const RunSettings& settings, Console& console) {
   ConsolePrint(console, TraceMain01b, settings.pszOutputFile);
 }
 
+// The drawn square where the user sees it; a square the screen cuts comes
+// with the largest module size that would fit.
+void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side) {
+  if (side <= CgaHeight) {
+    machine.screen.Show(machine.video, side, nullptr);
+    return;
+  }
+  const int imageModules = enc.m_nSideModules + 2 * QuietZoneModules;
+  char notice[160];
+  std::snprintf(notice, sizeof notice, NoticeScreenCut, CgaHeight / imageModules);
+  machine.screen.Show(machine.video, side, notice);
+}
+
 void PrintResultMessage(int16_t result, const RunSettings& settings, Console& console) {
   if (result == ResultCapacityOver) {
     ConsoleWrite(console, MessageCapacityOver);
@@ -197,6 +212,7 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
   if (s.bDebug == 1) ConsolePrint(console, TraceSaveImage03, s.pszOutputFile);
   if ((s.nOutputFlags & OutputCgaScreen) != 0) {
     DrawOnCga(machine.video, run.encoder, s.nModuleSize, side, s.bReverse);
+    ShowScreen(run.encoder, machine, side);
     console.WaitForKey();
   }
   return ResultSuccess;
@@ -239,7 +255,7 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
 
 int DriverMain(int argc, char** argv) {
   static RunRecord run;
-  const Machine machine{HostConsole(), HostVideoMemory(), AbsentSystemManager()};
+  const Machine machine{HostConsole(), HostVideoMemory(), DesktopClipboard(), HostTerminalScreen()};
   return RunDriver(run, machine, argc, argv);
 }
 

@@ -9,6 +9,7 @@
 #include "output/file_write_buffer.h"
 #include "platform/console.h"
 #include "platform/system_manager.h"
+#include "platform/terminal_screen.h"
 #include "platform/video_memory.h"
 #include "qr/encoder_state.h"
 
@@ -33,6 +34,7 @@ struct Machine {
   Console& console;
   VideoMemory& video;
   SystemManager& systemManager;
+  ScreenView& screen;
 };
 
 // Examines one argument and changes the settings; unlisted arguments and

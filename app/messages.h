@@ -11,6 +11,9 @@ extern const char MessageMissingInputOrOutput[];
 extern const char MessageCapacityOver[];
 extern const char MessageSaveFailed[];
 extern const char MessageClipboardOver[];
+// Shown on the terminal beside a picture cut at the screen's edge; format: the
+// largest module size whose image fits the screen. Ends with a line feed.
+extern const char NoticeScreenCut[];
 
 // One dark module of the console preview; a light one is two spaces.
 extern const char PreviewDarkModule[];

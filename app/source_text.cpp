@@ -38,14 +38,20 @@ char* JoinSourceText(const char* prefix, size_t prefixLength, const char* body, 
   return text;
 }
 
-void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, Console& console) {
+// lengthFound is the length of the representation as the clipboard reported
+// it; one longer than the buffer holds was not read and is refused whole.
+void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, Console& console,
+                           uint16_t lengthFound) {
   const char* body = buffers.szClipboardText;
-  const size_t bodyLength = strnlen(body, sizeof buffers.szClipboardText);
+  const size_t bodyLength =
+      lengthFound > MaxClipboardDataBytes ? lengthFound : strnlen(body, sizeof buffers.szClipboardText);
   const size_t prefixLength = std::strlen(buffers.szTagPrefix);
   const size_t suffixLength = std::strlen(buffers.szTagSuffix);
   const size_t length = bodyLength + prefixLength + suffixLength;
-  settings.nSourceLength = static_cast<int16_t>(length);
-  if (length > static_cast<size_t>(MaxClipboardSourceLength)) {
+  // A refused length may pass what nSourceLength holds; no text is made then.
+  const size_t storable = static_cast<size_t>(MaxSourceLength);
+  settings.nSourceLength = static_cast<int16_t>(length < storable ? length : storable);
+  if (lengthFound > MaxClipboardDataBytes || length > static_cast<size_t>(MaxClipboardSourceLength)) {
     ConsoleWrite(console, MessageClipboardOver);
     return;
   }
@@ -54,11 +60,13 @@ void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, 
       JoinSourceText(buffers.szTagPrefix, prefixLength, body, bodyLength, buffers.szTagSuffix, suffixLength);
 }
 
-// The result is not looked at: a failed import leaves the buffer as it was,
-// all zero at start, which counts as an empty text.
-void ImportClipboardSource(SourceBuffers& buffers, Console& console, SystemManager& systemManager,
-                           const char* name) {
-  ImportClipboard(systemManager, console, name, buffers.szClipboardText);
+// A failed import leaves the buffer as it was, all zero at start, which
+// counts as an empty text. Returns the length the clipboard reported.
+uint16_t ImportClipboardSource(SourceBuffers& buffers, Console& console, SystemManager& systemManager,
+                               const char* name) {
+  uint16_t lengthFound = 0;
+  ImportClipboard(systemManager, console, name, buffers.szClipboardText, lengthFound);
+  return lengthFound;
 }
 
 // Source texts that do not fit nSourceLength are kept out of the encoder.
@@ -123,15 +131,17 @@ void AssembleSourceText(RunSettings& settings, SourceBuffers& buffers, Console& 
     case 'T':
       DecodeCommandlineText(settings, console, settings.pszInputArg, buffers.szTagPrefix, buffers.szTagSuffix);
       break;
-    case 'B':
-      ImportClipboardSource(buffers, console, systemManager, ClipboardTextName);
-      AssembleClipboardText(settings, buffers, console);
+    case 'B': {
+      const uint16_t lengthFound = ImportClipboardSource(buffers, console, systemManager, ClipboardTextName);
+      AssembleClipboardText(settings, buffers, console, lengthFound);
       break;
-    case 'G':
-      ImportClipboardSource(buffers, console, systemManager, ClipboardGledbinName);
+    }
+    case 'G': {
+      const uint16_t lengthFound = ImportClipboardSource(buffers, console, systemManager, ClipboardGledbinName);
       if (settings.nTagKind == TagAu) FoldLineBreaks(buffers.szClipboardText);
-      AssembleClipboardText(settings, buffers, console);
+      AssembleClipboardText(settings, buffers, console, lengthFound);
       break;
+    }
     default:
       break;
   }

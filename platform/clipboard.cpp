@@ -10,7 +10,8 @@ constexpr char DiagnosticIndexNg[] = "index NG \n";
 }  // namespace
 
 uint16_t ImportClipboard(SystemManager& manager, Console& console, const char* name,
-                         char (&buffer)[ClipboardBufferBytes]) {
+                         char (&buffer)[ClipboardBufferBytes], uint16_t& lengthFound) {
+  lengthFound = 0;
   const uint16_t opened = SmCall(manager, SmOpenClipboard);
   if (opened != 0) return opened;
 
@@ -25,7 +26,9 @@ uint16_t ImportClipboard(SystemManager& manager, Console& console, const char* n
     ConsoleWrite(console, DiagnosticIndexNg);
     return 0;
   }
-  // Nothing may be written past the buffer; a longer representation is not read.
+  lengthFound = length;
+  // Nothing may be written past the buffer and nothing is cut: a longer
+  // representation is not read at all.
   if (length > MaxClipboardDataBytes) {
     SmCall(manager, SmCloseClipboard);
     return 0;

@@ -8,10 +8,12 @@ namespace tarvo {
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes the bytes to standard output unchanged.
+  // Writes code-page-932 bytes to standard output: unchanged, or as UTF-8 on
+  // a terminal whose locale's character set is UTF-8.
   virtual void Write(const char* bytes, size_t count) = 0;
-  // Waits for one key press without echo and discards the key. With no
-  // keyboard attached, the end of the input counts as the key.
+  // Waits for one key press without echo and discards the key, the whole
+  // escape sequence of an arrow or function key included. With no keyboard
+  // attached, the end of the input counts as the key.
   virtual void WaitForKey() = 0;
 };
 

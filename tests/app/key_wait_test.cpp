@@ -1,92 +1,110 @@
 // The key wait after drawing on the screen, on a real terminal (a pseudo-terminal).
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
+#include <signal.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <string>
-#include <thread>
 
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_executable.h"
+#include "tests/support/terminal_picture.h"
 
 namespace tarvo {
 namespace {
 
-// Runs tarvo with the pseudo-terminal's other end as its terminal.
-pid_t StartOnTerminal(const std::string& program, const char* slaveName) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setsid();
-  const int slave = open(slaveName, O_RDWR);
-  if (slave < 0) _exit(127);
-  dup2(slave, STDIN_FILENO);
-  dup2(slave, STDOUT_FILENO);
-  dup2(slave, STDERR_FILENO);
-  execl(program.c_str(), program.c_str(), "/ITabc", "/OC", static_cast<char*>(nullptr));
-  _exit(127);
+using test::TerminalOptions;
+using test::TerminalSession;
+
+void ExpectSettingsRestored(const TerminalSession& terminal, const char* name) {
+  const termios before = terminal.InitialSettings();
+  const termios after = terminal.CurrentSettings();
+  EXPECT_EQ(after.c_iflag, before.c_iflag) << name;
+  EXPECT_EQ(after.c_oflag, before.c_oflag) << name;
+  EXPECT_EQ(after.c_cflag, before.c_cflag) << name;
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << name;
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0) << name;
 }
 
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-std::string ReadAvailable(int fd) {
-  std::string out;
-  char chunk[256];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    out.append(chunk, static_cast<size_t>(n));
-  }
-  return out;
+// Starts tarvo /ITabc /OC on the terminal and waits until it waits for a key.
+void StartWaitingForAKey(TerminalSession& terminal, const TerminalOptions& options = TerminalOptions{}) {
+  const std::string program = test::TarvoExecutable();
+  ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
+  ASSERT_TRUE(terminal.Start(program, {"/ITabc", "/OC"}, options));
+  ASSERT_TRUE(terminal.WaitForRawMode()) << "the terminal never left echo mode";
 }
 
 TEST(KeyWait, OnATerminalOneKeyWithoutEchoThenTheTerminalIsRestored) {
-  const std::string program = test::TarvoExecutable();
-  ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  termios before{};
-  ASSERT_EQ(tcgetattr(master, &before), 0);
-  ASSERT_NE(before.c_lflag & ECHO, 0u);
-
-  const pid_t pid = StartOnTerminal(program, ptsname(master));
-  ASSERT_GT(pid, 0);
-  termios during{};
-  const bool raw = WaitUntil([&] { return tcgetattr(master, &during) == 0 && (during.c_lflag & ECHO) == 0; });
-  EXPECT_TRUE(raw) << "the terminal never left echo mode";
-  EXPECT_EQ(during.c_lflag & ICANON, 0u);
+  TerminalSession terminal;
+  StartWaitingForAKey(terminal);
+  EXPECT_EQ(terminal.CurrentSettings().c_lflag & ICANON, 0u);
+  EXPECT_EQ(terminal.CurrentSettings().c_lflag & ISIG, 0u);
 
   // Ctrl-C is the key here, not an interrupt.
-  ASSERT_EQ(write(master, "\x03", 1), 1);
-  int status = 0;
-  const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-  if (!ended) kill(pid, SIGKILL);
-  ASSERT_TRUE(ended) << "tarvo kept waiting after the key";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadAvailable(master), "") << "the key was echoed or something was printed";
+  ASSERT_TRUE(terminal.Type("\x03"));
+  ASSERT_TRUE(terminal.WaitForExit()) << "tarvo kept waiting after the key";
+  EXPECT_EQ(terminal.exitStatus, 0);
+  EXPECT_EQ(terminal.StandardOutput(), "");
+  const test::TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
+  ASSERT_TRUE(picture.wellFormed) << picture.error;
+  EXPECT_EQ(picture.rest, "") << "the key was echoed or something else was printed";
+  ExpectSettingsRestored(terminal, "Ctrl-C");
+}
 
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
-  close(master);
+TEST(KeyWait, OneKeyIsWholeEscapeSequenceAndNoMore) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string left;  // for the shell afterwards
+  } cases[] = {
+      {"ArrowUp", "\x1b[A", ""},
+      {"ArrowWithModifier", "\x1b[1;5C", ""},
+      {"F5", "\x1b[15~", ""},
+      {"F1", "\x1bOP", ""},
+      {"AltX", "\x1bx", ""},
+      {"Letter", "k", ""},
+      {"Utf8Letter", "\xc3\xa9", ""},
+      {"Kanji", "\xe6\xbc\xa2", ""},
+      {"LetterThenTypedAhead", "kz", "z"},
+      {"ArrowThenTypedAhead", "\x1b[Bz", "z"},
+  };
+  for (const auto& c : cases) {
+    TerminalSession terminal;
+    StartWaitingForAKey(terminal);
+    ASSERT_TRUE(terminal.Type(c.typed)) << c.name;
+    ASSERT_TRUE(terminal.WaitForExit()) << c.name << ": tarvo kept waiting after the key";
+    EXPECT_EQ(terminal.exitStatus, 0) << c.name;
+    EXPECT_EQ(terminal.UnreadInput(), c.left) << c.name;
+    const test::TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
+    EXPECT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
+    EXPECT_EQ(picture.rest, "") << c.name << ": the key was echoed";
+    ExpectSettingsRestored(terminal, c.name);
+  }
+}
+
+TEST(KeyWait, ASignalWhileWaitingRestoresTheTerminalAndEndsTheRun) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    TerminalSession terminal;
+    StartWaitingForAKey(terminal);
+    ASSERT_TRUE(terminal.Signal(signalNumber));
+    ASSERT_TRUE(terminal.WaitForExit()) << strsignal(signalNumber);
+    EXPECT_EQ(terminal.termSignal, signalNumber) << strsignal(signalNumber);
+    ExpectSettingsRestored(terminal, strsignal(signalNumber));
+  }
+}
+
+TEST(KeyWait, ASignalTheRunWasStartedToIgnoreStaysIgnored) {
+  TerminalSession terminal;
+  TerminalOptions options;
+  options.ignoredSignals = {SIGHUP};
+  StartWaitingForAKey(terminal, options);
+  ASSERT_TRUE(terminal.Signal(SIGHUP));
+  ASSERT_TRUE(terminal.Type("k"));
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.termSignal, 0);
+  EXPECT_EQ(terminal.exitStatus, 0);
+  ExpectSettingsRestored(terminal, "SIGHUP ignored");
 }
 
 }  // namespace

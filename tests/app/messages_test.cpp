@@ -40,6 +40,7 @@ const NamedMessage JapaneseMessages[] = {
     {"MessageCapacityOver", MessageCapacityOver, "ＱＲコードの容量をオーバーしています。"},
     {"MessageSaveFailed", MessageSaveFailed, "ファイル保存に失敗しました。"},
     {"MessageClipboardOver", MessageClipboardOver, "クリップボード文字数over \n"},
+    {"NoticeScreenCut", NoticeScreenCut, "画像が画面640x200を超えるため切れています。/S%d以下なら全体が収まります。\n"},
     {"PreviewDarkModule", PreviewDarkModule, "■"},
 };
 

@@ -35,8 +35,11 @@ void CloseFd(int& fd) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
+// The child has a session of its own and so no controlling terminal: what a
+// program shows on the terminal never reaches the terminal the tests run in.
 [[noreturn]] void ExecChild(const std::vector<char*>& argv, const ProcessOptions& options, int in, int out,
                             int err) {
+  setsid();
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);

@@ -12,6 +12,7 @@ constexpr uint16_t NotFound = 1;
 
 uint16_t ScriptedSystemManager::Service(uint16_t function, const SmArguments& args) {
   calls.push_back(function);
+  arguments.push_back(args);
   if (function == SmOpenClipboard) return nOpenResult;
   if (function == SmFindRepresentation) {
     const auto it = representations.find(args.pszName);

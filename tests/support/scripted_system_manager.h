@@ -1,5 +1,6 @@
 // A System Manager for tests: opens with nOpenResult, serves the
-// representations it holds and records the function code of every call.
+// representations it holds and records the function code and the arguments
+// of every call.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class ScriptedSystemManager : public SystemManager {
   uint16_t nOpenResult = 0;
   std::map<std::string, std::string> representations;
   std::vector<uint16_t> calls;
+  std::vector<SmArguments> arguments;  // beside calls, one per call
 
  private:
   std::string found_;

@@ -1,0 +1,280 @@
+#include "platform/desktop_clipboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/desktop_clipboard_internal.h"
+#include "platform/text_encoding.h"
+
+extern char** environ;
+
+namespace tarvo {
+namespace {
+
+constexpr uint16_t ClipboardUnavailable = 1;
+constexpr uint16_t RepresentationNotFound = 2;
+constexpr uint16_t TextIndex = 0;
+constexpr uint16_t GledbinIndex = 1;
+constexpr char TextName[] = "TEXT";
+constexpr char GledbinName[] = "GLEDBIN";
+// How often a helper that closed its output is asked whether it has ended.
+constexpr long ReapPollNanoseconds = 2000000;
+
+const char* const WaylandHelper[] = {"wl-paste", "--no-newline", nullptr};
+const char* const XclipHelper[] = {"xclip", "-selection", "clipboard", "-o", nullptr};
+const char* const XselHelper[] = {"xsel", "--clipboard", "--output", nullptr};
+
+int IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return (value != nullptr && value[0] != 0) ? 1 : 0;
+}
+
+long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Stdin and stderr on /dev/null, stdout into the pipe; SIGPIPE as by default
+// whatever this process does with it.
+int SpawnHelper(const char* const* argv, int outputFd, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
+}
+
+// Reads until the end of the output, the bound or the deadline. Returns 1 at
+// the end of the output, 0 on a hang or an error; sets bCut at the bound.
+int ReadHelperOutput(int fd, long deadline, HelperOutput& output) {
+  for (;;) {
+    const long left = deadline - NowMs();
+    if (left <= 0) return 0;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return 0;
+    // One byte more than the bound tells that there is more.
+    const ssize_t got = read(fd, output.pbyText + output.nLength, ClipboardCaptureBytes + 1 - output.nLength);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return 0;
+    if (got == 0) return 1;
+    output.nLength += static_cast<size_t>(got);
+    if (output.nLength > ClipboardCaptureBytes) {
+      output.nLength = ClipboardCaptureBytes;
+      output.bCut = 1;
+      return 1;
+    }
+  }
+}
+
+// Waits for the child until the deadline, then ends it; returns its status,
+// or -1 when it had to be ended.
+int ReapHelper(pid_t pid, long deadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return -1;
+    if (NowMs() >= deadline) break;
+    const timespec pause{0, ReapPollNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
+}
+
+// Copies bytes into the representation, with every line break as CR LF
+// when multiLine is 1; returns the length written.
+size_t CopyLines(const char* text, size_t length, int multiLine, char* out) {
+  size_t written = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      out[written++] = c;
+      continue;
+    }
+    if (multiLine == 0) break;
+    out[written++] = '\r';
+    out[written++] = '\n';
+    if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+  }
+  return written;
+}
+
+int HasLineBreak(const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\r' || text[i] == '\n') return 1;
+  }
+  return 0;
+}
+
+void FreeRepresentation(ClipboardRepresentation& representation) {
+  std::free(representation.pbyData);
+  representation = ClipboardRepresentation{};
+}
+
+class DesktopClipboardImpl : public SystemManager {
+ public:
+  uint16_t Service(uint16_t function, const SmArguments& args) override {
+    switch (function) {
+      case SmOpenClipboard:
+        return Open();
+      case SmFindRepresentation:
+        return Find(args);
+      case SmReadRepresentation:
+        Read(args);
+        return 0;
+      case SmCloseClipboard:
+        Close();
+        return 0;
+      default:
+        return ClipboardUnavailable;
+    }
+  }
+
+ private:
+  uint16_t Open() {
+    Close();
+    if (ReadDesktopClipboard(text_) != 1) {
+      Close();
+      return ClipboardUnavailable;
+    }
+    return 0;
+  }
+
+  uint16_t Find(const SmArguments& args) {
+    if (text_.pbyText == nullptr || args.pszName == nullptr) return RepresentationNotFound;
+    int multiLine = 0;
+    if (std::strcmp(args.pszName, TextName) == 0) {
+      index_ = TextIndex;
+    } else if (std::strcmp(args.pszName, GledbinName) == 0) {
+      index_ = GledbinIndex;
+      multiLine = 1;
+    } else {
+      return RepresentationNotFound;
+    }
+    FreeRepresentation(found_);
+    if (!BuildClipboardRepresentation(text_, multiLine, found_)) return RepresentationNotFound;
+    *args.pnIndexOut = index_;
+    *args.pnLengthOut = found_.nReportedLength;
+    return 0;
+  }
+
+  void Read(const SmArguments& args) {
+    if (found_.pbyData == nullptr || args.nIndex != index_ || args.pbyBuffer == nullptr) return;
+    const size_t count = args.nLength < found_.nLength ? args.nLength : found_.nLength;
+    std::memcpy(args.pbyBuffer, found_.pbyData, count);
+  }
+
+  void Close() {
+    FreeRepresentation(found_);
+    std::free(text_.pbyText);
+    text_ = HelperOutput{};
+  }
+
+  HelperOutput text_;
+  ClipboardRepresentation found_;
+  uint16_t index_ = TextIndex;
+};
+
+}  // namespace
+
+int RunClipboardHelper(const char* const* argv, int timeLimitMs, HelperOutput& output) {
+  output = HelperOutput{};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return 0;
+  pid_t pid = 0;
+  const int spawnError = SpawnHelper(argv, fds[1], pid);
+  close(fds[1]);
+  if (spawnError != 0) {
+    close(fds[0]);
+    return -1;
+  }
+  const long deadline = NowMs() + timeLimitMs;
+  output.pbyText = static_cast<char*>(std::malloc(ClipboardCaptureBytes + 1));
+  const int complete = output.pbyText != nullptr && ReadHelperOutput(fds[0], deadline, output);
+  close(fds[0]);
+  // A helper cut at the bound or hung is ended; a finished one is reaped.
+  if (!complete || output.bCut) kill(pid, SIGKILL);
+  const int status = ReapHelper(pid, deadline);
+  const int succeeded = complete && (output.bCut || (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  if (!succeeded) {
+    std::free(output.pbyText);
+    output = HelperOutput{};
+    return 0;
+  }
+  return 1;
+}
+
+int ReadDesktopClipboard(HelperOutput& output) {
+  const char* const* const helpers[] = {IsSet("WAYLAND_DISPLAY") ? WaylandHelper : nullptr,
+                                        IsSet("DISPLAY") ? XclipHelper : nullptr,
+                                        IsSet("DISPLAY") ? XselHelper : nullptr};
+  for (const char* const* argv : helpers) {
+    if (argv == nullptr) continue;
+    const int result = RunClipboardHelper(argv, ClipboardHelperTimeLimitMs, output);
+    if (result >= 0) return result;
+  }
+  return 0;
+}
+
+int BuildClipboardRepresentation(const HelperOutput& text, int multiLine, ClipboardRepresentation& out) {
+  out = ClipboardRepresentation{};
+  // The rest of a cut text is unknown, so only a line ending within it is whole.
+  if (text.bCut && (multiLine == 1 || !HasLineBreak(text.pbyText, text.nLength))) {
+    out.nReportedLength = LongestReportedLength;
+    return 1;
+  }
+  const size_t capacity = (multiLine == 1 ? 2 * text.nLength : text.nLength) + 1;
+  char* lines = static_cast<char*>(std::malloc(capacity));
+  char* converted = static_cast<char*>(std::malloc(capacity));
+  if (lines == nullptr || converted == nullptr) {
+    std::free(lines);
+    std::free(converted);
+    return 0;
+  }
+  const size_t length = CopyLines(text.pbyText, text.nLength, multiLine, lines);
+  const long convertedLength = Utf8ToCp932(lines, length, converted, capacity);
+  if (convertedLength >= 0) {
+    std::free(lines);
+    out.pbyData = converted;
+    out.nLength = static_cast<size_t>(convertedLength);
+  } else {
+    std::free(converted);
+    out.pbyData = lines;
+    out.nLength = length;
+  }
+  out.nReportedLength = out.nLength > LongestReportedLength ? LongestReportedLength : static_cast<uint16_t>(out.nLength);
+  return 1;
+}
+
+SystemManager& DesktopClipboard() {
+  static DesktopClipboardImpl clipboard;
+  return clipboard;
+}
+
+}  // namespace tarvo

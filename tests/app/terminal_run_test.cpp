@@ -1,0 +1,187 @@
+// The screen step: on a machine of test doubles, the drawn square is shown
+// after drawing and before the key wait, with a notice when the screen cuts
+// it; the real executable on a pseudo-terminal shows the symbol, read back
+// cell by cell, and prints its messages in the terminal's character set.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/messages.h"
+#include "output/raster.h"
+#include "qr/encode_symbol.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/qr_decoders.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/recording_screen_view.h"
+#include "tests/support/run_executable.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/terminal_picture.h"
+
+namespace tarvo {
+namespace {
+
+using test::RecordingConsole;
+using test::RecordingScreenView;
+using test::TerminalOptions;
+using test::TerminalPicture;
+using test::TerminalSession;
+
+std::string Cp932Notice(int moduleSize) {
+  char notice[200];
+  std::snprintf(notice, sizeof notice, NoticeScreenCut, moduleSize);
+  return notice;
+}
+
+TEST(ScreenStep, ShowsTheDrawnSquareBeforeTheKeyWait) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int16_t side;
+    std::optional<std::string> notice;
+  } cases[] = {
+      {"Version1", {"/ITabc"}, 116, std::nullopt},
+      {"Fits", {"/ITabc", "/V3", "/S5"}, 185, std::nullopt},
+      {"ThreeRowsTooTall", {"/ITabc", "/S7"}, 203, Cp932Notice(6)},
+      {"FarTooLarge", {"/ITabc", "/S20"}, 580, Cp932Notice(6)},
+      {"Version10", {"/ITabc", "/V10"}, 260, Cp932Notice(3)},
+      {"Version38", {"/ITabc", "/V38", "/S2"}, 354, Cp932Notice(1)},
+  };
+  for (const auto& c : cases) {
+    auto run = std::make_unique<RunRecord>();
+    auto video = std::make_unique<VideoMemory>();
+    RecordingConsole console;
+    RecordingScreenView screen(console);
+    std::vector<const char*> argv{"tarvo", "/OC"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const Machine machine{console, *video, AbsentSystemManager(), screen};
+    EXPECT_EQ(RunDriver(*run, machine, static_cast<int>(argv.size()), argv.data()), 0) << c.name;
+    EXPECT_EQ(console.output, "") << c.name;
+    EXPECT_EQ(console.keyWaits, 1) << c.name;
+    ASSERT_EQ(screen.shows.size(), 1u) << c.name;
+    EXPECT_EQ(screen.shows[0].sidePixels, c.side) << c.name;
+    EXPECT_EQ(screen.shows[0].notice, c.notice) << c.name;
+    EXPECT_EQ(screen.shows[0].keyWaitsBefore, 0) << c.name;
+    // The quiet zone was drawn (light pixels set their bits) before it was shown.
+    EXPECT_EQ(screen.shows[0].firstVideoByte, 0xFF) << c.name;
+  }
+}
+
+TEST(ScreenStep, NothingIsShownWithoutTheScreenOutput) {
+  auto run = std::make_unique<RunRecord>();
+  auto video = std::make_unique<VideoMemory>();
+  RecordingConsole console;
+  RecordingScreenView screen(console);
+  const char* const argv[] = {"tarvo", "/ITabc"};
+  const Machine machine{console, *video, AbsentSystemManager(), screen};
+  EXPECT_EQ(RunDriver(*run, machine, 2, argv), 1);
+  EXPECT_TRUE(screen.shows.empty());
+}
+
+struct PictureCase {
+  const char* name;
+  std::vector<std::string> args;
+  int16_t moduleSize;
+  int reverse;
+  unsigned short columns;
+  const char* locale;
+  size_t width;
+  size_t height;
+  std::string notice;  // what follows the picture
+  bool decodable;
+};
+
+TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput) {
+  const std::string program = test::TarvoExecutable();
+  ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
+  auto enc = std::make_unique<QrEncoder>();
+  ASSERT_EQ(EncodeSymbol(*enc, 1, 0, 1, -1, reinterpret_cast<const uint8_t*>("Hello"), 5), 1);
+
+  const PictureCase cases[] = {
+      {"Hello", {"/ITHello"}, 4, 0, 200, "C.UTF-8", 116, 116, "", true},
+      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, "C", 87, 87, "", true},
+      {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, "C.UTF-8", 116, 116, "", false},
+      {"NarrowTerminal", {"/ITHello"}, 4, 0, 80, "C.UTF-8", 80, 116, "", false},
+      {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, "C.UTF-8", 203, 200,
+       "画像が画面640x200を超えるため切れています。/S6以下なら全体が収まります。\n", false},
+      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, "C", 203, 200, Cp932Notice(6), false},
+  };
+  for (const PictureCase& c : cases) {
+    TerminalSession terminal;
+    TerminalOptions options;
+    options.columns = c.columns;
+    options.environment = {std::string("LC_ALL=") + c.locale};
+    std::vector<std::string> args = c.args;
+    args.push_back("/OC");
+    ASSERT_TRUE(terminal.Start(program, args, options)) << c.name;
+    ASSERT_TRUE(terminal.WaitForRawMode()) << c.name;
+    ASSERT_TRUE(terminal.Type("\x1b[A")) << c.name;
+    ASSERT_TRUE(terminal.WaitForExit()) << c.name;
+    EXPECT_EQ(terminal.exitStatus, 0) << c.name;
+    EXPECT_EQ(terminal.StandardOutput(), "") << c.name;
+    EXPECT_EQ(terminal.StandardError(), "") << c.name;
+
+    const TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
+    ASSERT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
+    EXPECT_EQ(picture.rest, c.notice) << c.name;
+    ASSERT_EQ(picture.rows.size(), c.height) << c.name;
+    for (size_t y = 0; y < c.height; ++y) {
+      ASSERT_EQ(picture.rows[y].size(), c.width) << c.name;
+      for (size_t x = 0; x < c.width; ++x) {
+        const int light =
+            IsDarkPixel(*enc, c.moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1;
+        ASSERT_EQ(picture.rows[y][x], light ^ c.reverse) << c.name << " at " << x << "," << y;
+      }
+    }
+    if (c.decodable) {
+      const test::DecodedSymbol d = test::DecodeWithZxing(test::PictureImage(picture), c.moduleSize);
+      EXPECT_TRUE(d.decoded) << c.name << ": " << d.error;
+      EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "Hello") << c.name;
+    }
+  }
+}
+
+// The usage as the terminal shows it, standard output being the terminal.
+std::string UsageOnTerminal(const char* locale) {
+  TerminalSession terminal;
+  TerminalOptions options;
+  options.standardOutputToPipe = false;
+  options.environment = {std::string("LC_ALL=") + locale};
+  EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
+  EXPECT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.exitStatus, 1);
+  return terminal.TerminalOutput();
+}
+
+std::string UsageBytes() {
+  std::string all;
+  for (const char* line : UsageLines) all += line;
+  return all + MessageMissingParameters;
+}
+
+TEST(Utf8Console, AUtf8TerminalReadsTheMessagesAsUtf8) {
+  const test::ProcessResult oracle = [] {
+    test::ProcessOptions options;
+    options.standardInput = UsageBytes();
+    return test::RunProcess("iconv", {"-f", "CP932", "-t", "UTF-8"}, options);
+  }();
+  ASSERT_EQ(oracle.exitStatus, 0) << oracle.standardError;
+  ASSERT_NE(oracle.standardOutput.find("パラメータNG。入力、出力指定不足。"), std::string::npos);
+  EXPECT_EQ(UsageOnTerminal("C.UTF-8"), oracle.standardOutput);
+}
+
+TEST(Utf8Console, AnotherCharacterSetOrAPipeGetsTheBytesUnchanged) {
+  EXPECT_EQ(UsageOnTerminal("C"), UsageBytes());
+  test::ScopedEnvironment environment;
+  environment.Set("LC_ALL", "C.UTF-8");
+  const test::ProcessResult piped = test::RunTarvo({});
+  EXPECT_EQ(piped.exitStatus, 1);
+  EXPECT_EQ(piped.standardOutput, UsageBytes());
+}
+
+}  // namespace
+}  // namespace tarvo

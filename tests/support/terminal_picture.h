@@ -1,0 +1,31 @@
+// Reads back a picture drawn on a terminal with upper half blocks: each cell
+// "▀" shows the pixel above in its foreground colour and the pixel below in its
+// background colour, set with 256-colour SGR sequences.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/qr_decoders.h"
+
+namespace tarvo::test {
+
+constexpr int WhitePixel = 1;
+constexpr int BlackPixel = 0;
+
+struct TerminalPicture {
+  bool wellFormed = false;
+  std::string error;                    // where the bytes left the expected form
+  std::vector<std::vector<int>> rows;   // [y][x]: WhitePixel or BlackPixel
+  std::string rest;                     // the bytes after the picture
+};
+
+// The picture must start with CR LF; every cell row ends with the reset
+// sequence and CR LF. A lower half in the terminal's default background
+// (below an odd last row) is no pixel.
+TerminalPicture ParseTerminalPicture(const std::string& bytes);
+
+// The picture as a grayscale image, white 255 and black 0.
+GrayImage PictureImage(const TerminalPicture& picture);
+
+}  // namespace tarvo::test
