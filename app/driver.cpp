@@ -6,6 +6,7 @@
 #include "output/bmp_writer.h"
 #include "output/cga_renderer.h"
 #include "output/raster.h"
+#include "platform/process_signals.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
@@ -238,6 +239,7 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
 }
 
 int DriverMain(int argc, char** argv) {
+  IgnoreWriteFailureSignals();
   static RunRecord run;
   const Machine machine{HostConsole(), HostVideoMemory(), AbsentSystemManager()};
   return RunDriver(run, machine, argc, argv);
