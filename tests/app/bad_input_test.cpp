@@ -112,6 +112,27 @@ Snapshot Take(const std::string& root) {
   return s;
 }
 
+// The names that appeared, disappeared, changed kind or changed bytes.
+std::vector<std::string> Differences(const Snapshot& expected, const Snapshot& actual) {
+  std::vector<std::string> found;
+  for (const auto& [name, kind] : expected.kinds) {
+    const auto it = actual.kinds.find(name);
+    if (it == actual.kinds.end()) {
+      found.push_back("gone: " + name);
+    } else if (it->second != kind) {
+      found.push_back("changed kind: " + name);
+    }
+  }
+  for (const auto& entry : actual.kinds) {
+    if (expected.kinds.count(entry.first) == 0) found.push_back("appeared: " + entry.first);
+  }
+  for (const auto& [name, bytes] : expected.contents) {
+    const auto it = actual.contents.find(name);
+    if (it != actual.contents.end() && it->second != bytes) found.push_back("changed bytes: " + name);
+  }
+  return found;
+}
+
 // A writer for in/fifo that waits for the reader, writes its text and closes.
 class FifoWriter {
  public:
@@ -231,8 +252,7 @@ TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
   }
   Snapshot after = Take(dir_.Path());
   if (c.image == Image::Written) after.contents.erase(c.imageFile);
-  EXPECT_EQ(after.kinds, expected.kinds);
-  EXPECT_EQ(after.contents, expected.contents);
+  EXPECT_EQ(Differences(expected, after), std::vector<std::string>{});
 
   if (c.image == Image::Written) {
     const std::string path = dir_.Path(c.imageFile);
