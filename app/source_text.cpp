@@ -165,7 +165,8 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
     CloseTextFile(file);
     return 0;
   }
-  std::memcpy(text, prefix, prefixLength);
+  // Terminators included: the capacity leaves room for the suffix and a zero byte.
+  std::memcpy(text, prefix, prefixLength + 1);
   size_t length = prefixLength;
 
   if (opened) {
@@ -176,7 +177,7 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
     ConsolePrint(console, DiagnosticCantOpen, fileName);
     settings.bSourceRefused = 1;
   }
-  std::memcpy(text + length, suffix, suffixLength);
+  std::memcpy(text + length, suffix, suffixLength + 1);
   length += suffixLength;
   settings.nSourceLength = settings.bSourceRefused ? 0 : static_cast<int16_t>(length);
   return settings.nSourceLength;

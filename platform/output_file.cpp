@@ -38,7 +38,13 @@ std::string FollowLinks(const char* name) {
     const ssize_t length = readlink(path.c_str(), link.data(), link.size());
     if (length <= 0 || static_cast<size_t>(length) >= link.size()) return path;
     const std::string target(link.data(), static_cast<size_t>(length));
-    path = target[0] == '/' ? target : DirectoryOf(path) + "/" + target;
+    if (target[0] == '/') {
+      path = target;
+    } else {
+      path = DirectoryOf(path);
+      path += '/';
+      path += target;
+    }
   }
   return path;
 }

@@ -140,6 +140,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   words.push_back(program);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
