@@ -27,6 +27,15 @@ void WriteAll(int16_t handle, const std::string& bytes) {
             bytes.size());
 }
 
+// Creates, writes and finishes; 1 when the bytes are in place.
+int16_t WriteWhole(const std::string& name, const std::string& bytes) {
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, name.c_str());
+  if (handle < 0) return 0;
+  WriteAll(handle, bytes);
+  return FinishOutputFile(file);
+}
+
 std::set<std::string> Names(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
@@ -56,11 +65,9 @@ TEST(OutputFile, ANewFileTakesThePermissionsOfTheUmask) {
   TempDir dir;
   const std::string path = dir.Path("out.bin");
   const mode_t saved = umask(027);
-  OutputFile file;
-  const int16_t handle = CreateOutputFile(file, path.c_str());
+  const int16_t written = WriteWhole(path, "bytes");
   umask(saved);
-  ASSERT_GE(handle, 0);
-  ASSERT_EQ(FinishOutputFile(file), 1);
+  ASSERT_EQ(written, 1);
   EXPECT_EQ(PermissionBits(path), 0640u);
 }
 
@@ -124,11 +131,7 @@ TEST(OutputFile, ThroughSymbolicLinksTheirTargetIsReplaced) {
   WriteFileBytes(dir.Path("sub/target.bin"), std::string(10000, 'o'));
   ASSERT_EQ(symlink("target.bin", dir.Path("sub/inner").c_str()), 0);
   ASSERT_EQ(symlink("sub/inner", dir.Path("outer").c_str()), 0);
-  OutputFile file;
-  const int16_t handle = CreateOutputFile(file, dir.Path("outer").c_str());
-  ASSERT_GE(handle, 0);
-  WriteAll(handle, "new");
-  ASSERT_EQ(FinishOutputFile(file), 1);
+  ASSERT_EQ(WriteWhole(dir.Path("outer"), "new"), 1);
   EXPECT_EQ(ReadFileBytes(dir.Path("sub/target.bin")), "new");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("outer")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("sub/inner")));
@@ -138,11 +141,7 @@ TEST(OutputFile, ThroughSymbolicLinksTheirTargetIsReplaced) {
 TEST(OutputFile, ALinkToAMissingFileGetsItsTargetCreated) {
   TempDir dir;
   ASSERT_EQ(symlink(dir.Path("made.bin").c_str(), dir.Path("link").c_str()), 0);
-  OutputFile file;
-  const int16_t handle = CreateOutputFile(file, dir.Path("link").c_str());
-  ASSERT_GE(handle, 0);
-  WriteAll(handle, "made");
-  ASSERT_EQ(FinishOutputFile(file), 1);
+  ASSERT_EQ(WriteWhole(dir.Path("link"), "made"), 1);
   EXPECT_EQ(ReadFileBytes(dir.Path("made.bin")), "made");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link")));
 }
