@@ -62,7 +62,7 @@ struct Input {
 Input Split(const uint8_t* data, size_t size, const std::string& dir) {
   Input in;
   size_t at = 0;
-  const size_t count = size > 0 ? data[at++] % 16 : 0;
+  const size_t count = size > 0 ? static_cast<size_t>(data[at++] % 16u) : 0;
   for (size_t i = 0; i < count && at < size; ++i) {
     const size_t length = data[at++];
     const size_t take = length < size - at ? length : size - at;
