@@ -8,6 +8,7 @@
 #include "output/cga_renderer.h"
 #include "output/raster.h"
 #include "platform/desktop_clipboard.h"
+#include "platform/process_signals.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
@@ -254,6 +255,7 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
 }
 
 int DriverMain(int argc, char** argv) {
+  IgnoreWriteFailureSignals();
   static RunRecord run;
   const Machine machine{HostConsole(), HostVideoMemory(), DesktopClipboard(), HostTerminalScreen()};
   return RunDriver(run, machine, argc, argv);

@@ -1,6 +1,5 @@
 #include "app/source_text.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,8 +77,8 @@ int16_t StoredSourceLength(RunSettings& settings, size_t length) {
   return static_cast<int16_t>(length);
 }
 
-// Body bytes to make room for: the file's size where seeking tells it, else as
-// many as the longest source text could hold.
+// Body bytes to make room for: the file's size where it has one, else as many
+// as the longest source text could hold.
 size_t BodyCapacity(int32_t fileSize) {
   if (fileSize > 0 && fileSize <= MaxSourceLength) return static_cast<size_t>(fileSize);
   return static_cast<size_t>(MaxSourceLength);
@@ -166,37 +165,37 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
   settings.nSourceLength = 0;
   const size_t prefixLength = std::strlen(prefix);
   const size_t suffixLength = std::strlen(suffix);
-  const size_t capacity = prefixLength + BodyCapacity(QueryFileSize(fileName)) + suffixLength + 3;
+  // Opened once: a pipe gives its data to the first open only.
+  TextFile file;
+  const int16_t opened = OpenTextFile(file, fileName, MaxInputFileBytes);
+  const size_t capacity = prefixLength + BodyCapacity(opened ? QueryFileSize(file) : 0) + suffixLength + 3;
   char* text = AllocZeroed(capacity);
   settings.pszSourceText = text;
-  if (text == nullptr) return 0;
-  std::memcpy(text, prefix, prefixLength);
+  if (text == nullptr) {
+    CloseTextFile(file);
+    return 0;
+  }
+  // Terminators included: the capacity leaves room for the suffix and a zero byte.
+  std::memcpy(text, prefix, prefixLength + 1);
   size_t length = prefixLength;
 
-  TextFile file;
-  if (OpenTextFile(file, fileName)) {
+  if (opened) {
     length = AppendFilePieces(settings, console, file, fileName, text, length, capacity, suffixLength);
+    if (file.bOverLimit) settings.bSourceRefused = 1;
     CloseTextFile(file);
   } else {
     ConsolePrint(console, DiagnosticCantOpen, fileName);
     settings.bSourceRefused = 1;
   }
-  std::memcpy(text + length, suffix, suffixLength);
+  std::memcpy(text + length, suffix, suffixLength + 1);
   length += suffixLength;
   settings.nSourceLength = settings.bSourceRefused ? 0 : static_cast<int16_t>(length);
   return settings.nSourceLength;
 }
 
-int32_t QueryFileSize(const char* fileName) {
-  std::FILE* file = std::fopen(fileName, "rb");
-  if (file == nullptr) return 0;
-  int32_t size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long position = std::ftell(file);
-    if (position >= 0) size = position > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position);
-  }
-  std::fclose(file);
-  return size;
+int32_t QueryFileSize(const TextFile& file) {
+  const int64_t size = TextFileSize(file);
+  return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
 int16_t FoldLineBreaks(char* text) {

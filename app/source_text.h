@@ -9,6 +9,7 @@
 #include "platform/clipboard.h"
 #include "platform/console.h"
 #include "platform/system_manager.h"
+#include "platform/text_file.h"
 
 namespace tarvo {
 
@@ -18,6 +19,9 @@ constexpr int16_t TagSuffixBytes = 10;
 constexpr int16_t MaxClipboardSourceLength = 2048;
 // An input file is read through a line buffer of this size.
 constexpr int16_t LineBufferBytes = 100;
+// An input file is read up to this many bytes, carriage returns and zero
+// bytes included; one holding more is refused like a text no symbol holds.
+constexpr uint32_t MaxInputFileBytes = 1048576;
 
 // Tag kinds of RunSettings::nTagKind.
 constexpr int16_t TagNone = 0;
@@ -43,9 +47,9 @@ void DecodeCommandlineText(RunSettings& settings, Console& console, const char* 
 int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* fileName, const char* prefix,
                        const char* suffix);
 
-// The file's size in bytes learnt by seeking to its end; 0 when it cannot be
-// opened, -1 when it cannot be sought (a pipe).
-int32_t QueryFileSize(const char* fileName);
+// The size in bytes of the open input file, taken from its handle; -1 for a
+// pipe or a device, which is read to its end.
+int32_t QueryFileSize(const TextFile& file);
 
 // Every CR and LF of the text becomes a space; returns the text's length.
 int16_t FoldLineBreaks(char* text);

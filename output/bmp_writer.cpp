@@ -82,17 +82,16 @@ uint32_t BmpRowStride(int16_t sidePixels) {
 
 int16_t WriteBmpFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
                      int16_t sidePixels, int16_t reverse) {
-  OutputFileIdentity identity;
-  const int16_t handle = CreateOutputFile(fileName, identity);
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, fileName);
   if (handle < 0) return 0;
   ResetFileBuffer(buffer, handle);
   // A failed write has closed the handle already.
   if (!WriteImage(buffer, enc, moduleSize, sidePixels, reverse)) {
-    RemoveCreatedFile(fileName, identity);
+    DiscardOutputFile(file);
     return 0;
   }
-  CloseOutputFile(handle);
-  return 1;
+  return FinishOutputFile(file);
 }
 
 }  // namespace tarvo

@@ -10,8 +10,9 @@ namespace tarvo {
 
 constexpr uint32_t BmpHeaderBytes = 62;  // file header, information header, palette
 
-// Creates or truncates the file and writes the whole image; 1 with the file
-// complete and closed, or 0. After a failed write the file is removed again.
+// Writes the whole image under fileName; 1 with the file complete and closed,
+// or 0. A file of that name is replaced only by the complete image: after a
+// failure it is as it was, and no part of the new image is left.
 int16_t WriteBmpFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize,
                      const char* fileName, int16_t sidePixels, int16_t reverse);
 

@@ -1,29 +1,47 @@
-// The output file: created or truncated, written in binary, closed, and
-// removed again after a failed write.
+// The output file: the finished image replaces a regular file only whole.
+// It is written to a new file beside the target and renamed over it after the
+// last write; devices, FIFOs and other non-regular files are written directly.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tarvo {
 
-// What creation learnt of the file, so that a failed run removes only the
-// regular file it created or truncated itself, never a device or a pipe.
-struct OutputFileIdentity {
+// How an output file is being written.
+struct OutputFile {
+  int16_t nHandle = -1;
+  // 1 while writing a new file (sNewName) that a rename puts in place of
+  // sTargetName; 0 while writing the target itself.
+  int16_t bReplacing = 0;
+  // The target as it was opened directly: a regular file, removed by name
+  // after a failure only while it is still the file that was opened.
   int16_t bRegular = 0;
   uint64_t nDevice = 0;
   uint64_t nInode = 0;
+  std::string sTargetName;  // the name with its symbolic links followed
+  std::string sNewName;
 };
 
-// Opens the file for binary writing, creating it or truncating it to length 0.
-// Returns the handle, or -1 when it cannot be created.
-int16_t CreateOutputFile(const char* name, OutputFileIdentity& identity);
+// Opens the output for binary writing. A regular target, or a name that does
+// not exist yet, gets a new file in the target's directory carrying the old
+// file's permission bits; where none can be made there, the target itself is
+// truncated and written. Returns the handle, or -1 when nothing can be opened
+// (and nothing on the disk changed).
+int16_t CreateOutputFile(OutputFile& file, const char* name);
 
 // Writes the bytes; returns how many reached the file (fewer after a failure).
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count);
 
 void CloseOutputFile(int16_t handle);
 
-// Removes the file by name when it is still the regular file that creation saw.
-void RemoveCreatedFile(const char* name, const OutputFileIdentity& identity);
+// After the last write: flushes the new file to the disk, closes it and
+// renames it over the target; a target written directly is closed. 1 on
+// success; 0 after a failure, with the new file removed again.
+int16_t FinishOutputFile(OutputFile& file);
+
+// After a failed write, whose handle is closed already: removes the new file,
+// or the regular file written directly. The target of a replacement is untouched.
+void DiscardOutputFile(const OutputFile& file);
 
 }  // namespace tarvo

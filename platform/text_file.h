@@ -1,19 +1,34 @@
 // Reading an input file as DOS text mode delivers it: carriage returns are
-// dropped and a Ctrl-Z byte ends the input.
+// dropped and a Ctrl-Z byte ends the input. The file is opened once and read
+// in large blocks; a pipe or a device is read to its end like a file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
 namespace tarvo {
 
+constexpr size_t TextFileBlockBytes = 65536;
+
 struct TextFile {
-  std::FILE* pFile = nullptr;
-  int16_t bEnded = 0;  // a Ctrl-Z byte or the end of the file was met
+  int nHandle = -1;
+  int16_t bEnded = 0;      // a Ctrl-Z byte, the end of the file or the byte limit was met
+  int16_t bOverLimit = 0;  // the file holds more than nByteLimit bytes; reading stopped there
+  uint32_t nByteLimit = 0;
+  uint32_t nBytesTaken = 0;  // bytes of the file consumed so far, carriage returns included
+  std::vector<uint8_t> byBlock;
+  size_t nBlockUsed = 0;
+  size_t nBlockNext = 0;
 };
 
-// 1 when the file is open for reading; 0 when it cannot be opened or is a directory.
-int16_t OpenTextFile(TextFile& file, const char* name);
+// 1 when the file is open for reading; 0 when it cannot be opened or is a
+// directory. At most byteLimit bytes of it will be read.
+int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit);
+
+// The size of the open file in bytes, or -1 when it is no regular file (a
+// pipe or a device, whose size is what it delivers).
+int64_t TextFileSize(const TextFile& file);
 
 // Reads one piece as fgets does: at most size - 1 bytes, ending early after a
 // line feed, then a zero byte. Returns the bytes stored, 0 at the end of the

@@ -201,12 +201,36 @@ TEST_F(AssemblyFixture, AFileWithoutASizeBySeekingIsReadToItsEnd) {
   EXPECT_EQ(console.output, "");
 }
 
-TEST(QueryFileSize, SizeBySeekingOrZeroOrMinusOne) {
+TEST(QueryFileSize, SizeOfTheOpenFileOrMinusOneForAPipe) {
   TempDir dir;
   const std::string path = dir.Path("f");
   WriteFileBytes(path, std::string(1234, 'x'));
-  EXPECT_EQ(QueryFileSize(path.c_str()), 1234);
-  EXPECT_EQ(QueryFileSize(dir.Path("missing").c_str()), 0);
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(file, path.c_str(), MaxInputFileBytes), 1);
+  EXPECT_EQ(QueryFileSize(file), 1234);
+  CloseTextFile(file);
+  ASSERT_EQ(OpenTextFile(file, "/dev/zero", MaxInputFileBytes), 1);
+  EXPECT_EQ(QueryFileSize(file), -1);
+  CloseTextFile(file);
+}
+
+// Zero bytes and carriage returns add nothing to the text; the input still
+// ends after the byte limit, as a text no symbol holds.
+TEST_F(AssemblyFixture, AnEndlessInputIsRefusedAfterItsByteLimit) {
+  Assemble('F', "/dev/zero");
+  EXPECT_EQ(settings.bSourceRefused, 1);
+  EXPECT_EQ(console.output, "");
+}
+
+TEST_F(AssemblyFixture, AFileOfCarriageReturnsPastTheByteLimitIsRefused) {
+  FromFile(std::string(MaxInputFileBytes, '\r') + "abc");
+  EXPECT_EQ(settings.bSourceRefused, 1);
+}
+
+TEST_F(AssemblyFixture, AFileOfExactlyTheByteLimitIsRead) {
+  FromFile(std::string(MaxInputFileBytes - 3, '\r') + "abc");
+  EXPECT_EQ(settings.bSourceRefused, 0);
+  EXPECT_EQ(Source(), "abc");
 }
 
 TEST(FoldLineBreaks, EveryCrAndLfBecomesASpace) {

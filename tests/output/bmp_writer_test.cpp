@@ -1,8 +1,14 @@
 #include "output/bmp_writer.h"
 #include "output/bmp_writer_internal.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +155,50 @@ TEST_F(BmpFixture, AnUncreatableNameWritesNothing) {
   EXPECT_EQ(WriteBmpFile(*buffer, *enc, 4, missingDir.c_str(), 116, 0), 0);
   EXPECT_FALSE(PathExists(dir.Path("missing")));
   EXPECT_EQ(WriteBmpFile(*buffer, *enc, 4, "", 116, 0), 0);
+}
+
+// Writes past this many bytes fail with EFBIG while it lives, as on a disk
+// that fills up.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(BmpFixture, AWriteFailingMidwayKeepsTheOldFileAndLeavesNoOther) {
+  WriteFileBytes(path, "the old image");
+  const auto enc = PatternMatrix(57);
+  {
+    FileSizeLimit limit(100000);
+    EXPECT_EQ(WriteBmpFile(*buffer, *enc, 20, path.c_str(), ImageSidePixels(*enc, 20), 0), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(path), "the old image");
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                     std::filesystem::directory_iterator());
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(BmpFixture, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkStays) {
+  WriteFileBytes(dir.Path("target.bmp"), std::string(5000, 'z'));
+  ASSERT_EQ(symlink("target.bmp", path.c_str()), 0);
+  EXPECT_EQ(Write(*PatternMatrix(21), 4, 0).size(), 1918u);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFileBytes(dir.Path("target.bmp")).size(), 1918u);
 }
 
 // A full-disk device node of its own: the writes fail, the node stays.

@@ -23,16 +23,17 @@ struct BufferFixture : ::testing::Test {
   TempDir dir;
   std::string path = dir.Path("out.bin");
   std::unique_ptr<FileWriteBuffer> buffer = std::make_unique<FileWriteBuffer>();
-  OutputFileIdentity identity;
+  OutputFile file;
 
   void SetUp() override {
-    const int16_t handle = CreateOutputFile(path.c_str(), identity);
+    const int16_t handle = CreateOutputFile(file, path.c_str());
     ASSERT_GE(handle, 0);
     ResetFileBuffer(*buffer, handle);
   }
+  // What has reached the file so far, wherever it is being written.
   long FileSize() const {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
+    return fstat(file.nHandle, &info) == 0 ? static_cast<long>(info.st_size) : -1;
   }
   int16_t Write(const std::vector<uint8_t>& bytes) {
     return WriteFileBuffer(*buffer, bytes.data(), static_cast<uint16_t>(bytes.size()));
@@ -74,7 +75,7 @@ TEST_F(BufferFixture, WritesOnlyWholeBuffersUntilTheFlush) {
     ASSERT_EQ(static_cast<size_t>(FileSize()) + static_cast<size_t>(buffer->nUsed), total);
   }
   ASSERT_EQ(FlushFileBuffer(*buffer), 1);
-  CloseOutputFile(buffer->nHandle);
+  ASSERT_EQ(FinishOutputFile(file), 1);
   const std::string written = ReadFileBytes(path);
   EXPECT_EQ(written, std::string(all.begin(), all.end()));
 }
@@ -85,7 +86,7 @@ TEST_F(BufferFixture, AWriteLargerThanTheBufferPassesInWholeBuffers) {
   EXPECT_EQ(FileSize(), 8192);
   EXPECT_EQ(buffer->nUsed, 10100 - 8192);
   ASSERT_EQ(FlushFileBuffer(*buffer), 1);
-  CloseOutputFile(buffer->nHandle);
+  ASSERT_EQ(FinishOutputFile(file), 1);
   EXPECT_EQ(ReadFileBytes(path), [] {
     const std::vector<uint8_t> v = Counting(10100);
     return std::string(v.begin(), v.end());
@@ -95,13 +96,13 @@ TEST_F(BufferFixture, AWriteLargerThanTheBufferPassesInWholeBuffers) {
 TEST_F(BufferFixture, FlushWithNothingWaitingWritesNothing) {
   ASSERT_EQ(FlushFileBuffer(*buffer), 1);
   EXPECT_EQ(FileSize(), 0);
-  CloseOutputFile(buffer->nHandle);
+  ASSERT_EQ(FinishOutputFile(file), 1);
 }
 
 TEST(FileWriteBufferFailure, AShortWriteClosesTheHandleAndFails) {
   auto buffer = std::make_unique<FileWriteBuffer>();
-  OutputFileIdentity identity;
-  const int16_t handle = CreateOutputFile("/dev/full", identity);
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, "/dev/full");
   ASSERT_GE(handle, 0);
   ResetFileBuffer(*buffer, handle);
   const std::vector<uint8_t> bytes = Counting(5000);

@@ -17,7 +17,7 @@ using test::WriteFileBytes;
 // Every piece the reader delivers through a buffer of bufferSize bytes.
 std::vector<std::string> ReadAllPieces(const std::string& path, int16_t bufferSize) {
   TextFile file;
-  EXPECT_EQ(OpenTextFile(file, path.c_str()), 1);
+  EXPECT_EQ(OpenTextFile(file, path.c_str(), 1u << 20), 1);
   std::vector<std::string> pieces;
   std::vector<char> buffer(static_cast<size_t>(bufferSize));
   for (int16_t n; (n = ReadTextPiece(file, buffer.data(), bufferSize)) > 0;) {
@@ -63,12 +63,42 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"HighBytesUnchanged", "\x82\xa0\x8a\xbf\n", {"\x82\xa0\x8a\xbf\n"}}),
     [](const ::testing::TestParamInfo<PieceCase>& test_info) { return std::string(test_info.param.name); });
 
+// More than the limit: the input ends after exactly that many bytes.
+TEST(TextFileLimit, ReadingStopsAtTheByteLimit) {
+  TempDir dir;
+  const std::string path = dir.Path("in.txt");
+  WriteFileBytes(path, std::string(10, 'a') + "\r\r" + std::string(200000, 'b'));
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(file, path.c_str(), 150000), 1);
+  char piece[100];
+  size_t stored = 0;
+  for (int16_t n; (n = ReadTextPiece(file, piece, sizeof piece)) > 0;) stored += static_cast<size_t>(n);
+  EXPECT_EQ(file.bOverLimit, 1);
+  EXPECT_EQ(file.nBytesTaken, 150000u);
+  EXPECT_EQ(stored, 150000u - 2);
+  CloseTextFile(file);
+}
+
+TEST(TextFileLimit, AFileOfExactlyTheLimitIsReadWhole) {
+  TempDir dir;
+  const std::string path = dir.Path("in.txt");
+  WriteFileBytes(path, std::string(70000, '\r') + "xyz");
+  TextFile file;
+  ASSERT_EQ(OpenTextFile(file, path.c_str(), 70003), 1);
+  char piece[100];
+  EXPECT_EQ(ReadTextPiece(file, piece, sizeof piece), 3);
+  EXPECT_STREQ(piece, "xyz");
+  EXPECT_EQ(ReadTextPiece(file, piece, sizeof piece), 0);
+  EXPECT_EQ(file.bOverLimit, 0);
+  CloseTextFile(file);
+}
+
 TEST(TextFileOpen, MissingFileAndDirectoryCannotBeOpened) {
   TempDir dir;
   TextFile file;
-  EXPECT_EQ(OpenTextFile(file, dir.Path("missing.txt").c_str()), 0);
-  EXPECT_EQ(OpenTextFile(file, dir.Path().c_str()), 0);
-  EXPECT_EQ(file.pFile, nullptr);
+  EXPECT_EQ(OpenTextFile(file, dir.Path("missing.txt").c_str(), 100), 0);
+  EXPECT_EQ(OpenTextFile(file, dir.Path().c_str(), 100), 0);
+  EXPECT_EQ(file.nHandle, -1);
 }
 
 }  // namespace

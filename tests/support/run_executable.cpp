@@ -1,15 +1,19 @@
 #include "tests/support/run_executable.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace tarvo::test {
 namespace {
@@ -44,9 +48,15 @@ void CloseFd(int& fd) {
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(ExecFailedStatus);
+  if (options.withoutPermissionOverride && geteuid() == 0) {
+    // Dropped from the bounding set, the capabilities are not regained by exec.
+    if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+        prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
+      _exit(ExecFailedStatus);
+    }
+  }
+  signal(SIGXFSZ, SIG_DFL);
   if (options.fileSizeLimit >= 0) {
-    // A write past the limit then fails with EFBIG instead of killing the child.
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
     limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
@@ -57,19 +67,39 @@ void CloseFd(int& fd) {
   _exit(ExecFailedStatus);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What is left of the time before the deadline, for poll: -1 for no deadline.
+int MillisecondsLeft(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void KillAtDeadline(pid_t pid, const std::optional<Clock::time_point>& deadline, ProcessResult& result) {
+  if (result.timedOut || !deadline || Clock::now() < *deadline) return;
+  kill(pid, SIGKILL);
+  result.timedOut = true;
+}
+
 // Feeds the input and drains both outputs until the child has closed them.
-void PumpPipes(int& toChild, const std::string& input, int& fromOut, int& fromErr, ProcessResult& result) {
+void PumpPipes(pid_t pid, const std::optional<Clock::time_point>& deadline, int& toChild, const std::string& input,
+               int& fromOut, int& fromErr, ProcessResult& result) {
   size_t fed = 0;
   if (input.empty()) CloseFd(toChild);
   char chunk[65536];
   while (fromOut >= 0 || fromErr >= 0 || toChild >= 0) {
+    KillAtDeadline(pid, deadline, result);
     pollfd fds[3];
     int count = 0;
     int outIndex = -1, errIndex = -1, inIndex = -1;
     if (fromOut >= 0) { fds[count] = {fromOut, POLLIN, 0}; outIndex = count++; }
     if (fromErr >= 0) { fds[count] = {fromErr, POLLIN, 0}; errIndex = count++; }
     if (toChild >= 0) { fds[count] = {toChild, POLLOUT, 0}; inIndex = count++; }
-    if (poll(fds, static_cast<nfds_t>(count), -1) < 0) {
+    const int wait = result.timedOut ? -1 : MillisecondsLeft(deadline);
+    const int ready = poll(fds, static_cast<nfds_t>(count), wait);
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -92,6 +122,18 @@ void PumpPipes(int& toChild, const std::string& input, int& fromOut, int& fromEr
   }
 }
 
+// Waits for the child to end, killing it at the deadline.
+int WaitForChild(pid_t pid, const std::optional<Clock::time_point>& deadline, ProcessResult& result) {
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, result.timedOut || !deadline ? 0 : WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return status;
+    KillAtDeadline(pid, deadline, result);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -101,6 +143,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   words.push_back(program);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
@@ -108,9 +151,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   const int devNull = options.standardInput ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (!OpenPipe(out) || !OpenPipe(err) || (options.standardInput && !OpenPipe(in))) return result;
   const int childIn = options.standardInput ? in.read : devNull;
+  if (options.standardOutputClosed) CloseFd(out.read);
 
   // The parent must outlive a child that stops reading its input.
   signal(SIGPIPE, SIG_IGN);
+  std::optional<Clock::time_point> deadline;
+  if (options.timeoutSeconds > 0) deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   const pid_t pid = fork();
   if (pid == 0) ExecChild(argv, options, childIn, out.write, err.write);
   CloseFd(out.write);
@@ -124,10 +170,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
   }
 
-  PumpPipes(in.write, options.standardInput.value_or(std::string()), out.read, err.read, result);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  PumpPipes(pid, deadline, in.write, options.standardInput.value_or(std::string()), out.read, err.read, result);
+  const int status = WaitForChild(pid, deadline, result);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == ExecFailedStatus);

@@ -10,16 +10,28 @@ namespace tarvo::test {
 
 struct ProcessOptions {
   std::optional<std::string> standardInput;  // bytes fed to the child; none: /dev/null
-  long fileSizeLimit = -1;                   // RLIMIT_FSIZE in bytes, -1 for none; SIGXFSZ ignored
-  std::string workingDirectory;              // empty: the current one
+  // RLIMIT_FSIZE in bytes, -1 for none; SIGXFSZ keeps its default action, as
+  // under the shell's ulimit -f.
+  long fileSizeLimit = -1;
+  std::string workingDirectory;  // empty: the current one
+  // Seconds the child may run before it is killed (and the run reported as
+  // timed out); 0 for no limit.
+  int timeoutSeconds = 0;
+  // The child's standard output is a pipe whose reading end is closed, with
+  // SIGPIPE at its default action, as in a pipeline whose reader has gone.
+  bool standardOutputClosed = false;
+  // When run by root: the child has no capability to override permission
+  // bits, so that read-only files and directories are read-only for it too.
+  bool withoutPermissionOverride = false;
 };
 
 struct ProcessResult {
   std::string standardOutput;
   std::string standardError;
-  int exitStatus = -1;   // the exit status, or -1 when the child did not exit normally
-  int termSignal = 0;    // the signal that ended the child, or 0
-  bool started = false;  // false when the child could not be created or executed
+  int exitStatus = -1;    // the exit status, or -1 when the child did not exit normally
+  int termSignal = 0;     // the signal that ended the child, or 0
+  bool started = false;   // false when the child could not be created or executed
+  bool timedOut = false;  // killed after timeoutSeconds
 };
 
 // Runs program (looked up in PATH when it has no slash) with args.

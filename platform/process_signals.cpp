@@ -1,0 +1,12 @@
+#include "platform/process_signals.h"
+
+#include <csignal>
+
+namespace tarvo {
+
+void IgnoreWriteFailureSignals() {
+  std::signal(SIGPIPE, SIG_IGN);  // the write fails with EPIPE
+  std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG
+}
+
+}  // namespace tarvo

@@ -1,0 +1,395 @@
+// Hostile arguments, input files and output names through the real
+// executable: every run ends in bounded time with the specified message and
+// exit status, writes a complete image or none, and leaves every other file
+// as it was.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/messages.h"
+#include "tests/app/cli_decoders.h"
+#include "tests/support/run_executable.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using test::DecodeWithZbarimg;
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::RunTarvo;
+using test::TempDir;
+using test::WriteFileBytes;
+
+// Far above what any of these runs takes, even under the sanitizers; a run
+// that reaches it hangs.
+constexpr int RunTimeoutSeconds = 60;
+constexpr long FileSizeLimit = 100000;  // below the 213262-byte image of /V10 /S20
+
+const std::string Capacity = std::string(DiagnosticErrorCapacity) + MessageCapacityOver;
+const std::string SaveFailed = std::string(DiagnosticBitmapError) + MessageSaveFailed;
+const std::string MatrixOver = std::string(DiagnosticMatrixSizeOver) + MessageCapacityOver;
+const std::string Missing = MessageMissingInputOrOutput;
+std::string CantOpen(const std::string& name) { return "Can't open " + name + " \n" + Capacity; }
+
+std::string Joined(const char* const* lines, int count) {
+  std::string all;
+  for (int i = 0; i < count; ++i) all += lines[i];
+  return all;
+}
+
+// "/D" alone: traced, usage and history, then no input.
+const std::string DebugAlone = "main 01a (null) \nmain 01b  \nmain 02 \n" + Joined(UsageLines, UsageLineCount) +
+                               Joined(ReleaseHistoryLines, ReleaseHistoryLineCount) + "main 03 \n" + Missing;
+
+std::string ControlAndHighBytes() {
+  std::string bytes;
+  for (int b = 0x01; b <= 0x1F; ++b) bytes += static_cast<char>(b);
+  for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+enum class Image {
+  None,     // the run writes no image: no new file, every old one as it was
+  Written,  // the named file holds the complete image
+};
+
+// How the file system is prepared beyond the files every case has.
+enum class Setup { Plain, FifoWriter, FullFileSystem };
+
+struct BadInputCase {
+  BadInputCase(const char* caseName, std::vector<std::string> arguments, std::string expectedOutput, int status)
+      : name(caseName), args(std::move(arguments)), output(std::move(expectedOutput)), exitStatus(status) {}
+
+  const char* name;
+  std::vector<std::string> args;
+  std::string output;  // the bytes on standard output
+  int exitStatus;
+  Image image = Image::None;
+  std::string imageFile = "x.bmp";  // the file the image is written to, through any link
+  std::optional<std::string> text;  // what the written image decodes to; unset: not decodable (reversed)
+  long imageBytes = 0;              // the size of the written image; 0: not checked
+  Setup setup = Setup::Plain;
+  long fileSizeLimit = -1;
+  bool withoutPermissionOverride = false;
+  bool standardOutputClosed = false;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+// Every name below the folder with its kind, and the bytes of the regular
+// files small enough to compare.
+struct Snapshot {
+  std::map<std::string, std::filesystem::file_type> kinds;
+  std::map<std::string, std::string> contents;
+};
+
+Snapshot Take(const std::string& root) {
+  Snapshot s;
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = fs::relative(it->path(), root);
+    const fs::file_type kind = it->symlink_status().type();
+    s.kinds[name] = kind;
+    if (kind == fs::file_type::regular && it->file_size() <= 1000000) {
+      s.contents[name] = test::ReadFileBytes(it->path());
+    }
+  }
+  return s;
+}
+
+// The names that appeared, disappeared, changed kind or changed bytes.
+std::vector<std::string> Differences(const Snapshot& expected, const Snapshot& actual) {
+  std::vector<std::string> found;
+  for (const auto& [name, kind] : expected.kinds) {
+    const auto it = actual.kinds.find(name);
+    if (it == actual.kinds.end()) {
+      found.push_back("gone: " + name);
+    } else if (it->second != kind) {
+      found.push_back("changed kind: " + name);
+    }
+  }
+  for (const auto& entry : actual.kinds) {
+    if (expected.kinds.count(entry.first) == 0) found.push_back("appeared: " + entry.first);
+  }
+  for (const auto& [name, bytes] : expected.contents) {
+    const auto it = actual.contents.find(name);
+    if (it != actual.contents.end() && it->second != bytes) found.push_back("changed bytes: " + name);
+  }
+  return found;
+}
+
+// A writer for in/fifo that waits for the reader, writes its text and closes.
+class FifoWriter {
+ public:
+  FifoWriter(std::string path, std::string text)
+      : thread_([this, path = std::move(path), text = std::move(text)] { Run(path, text); }) {}
+  ~FifoWriter() {
+    stop_ = true;
+    thread_.join();
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+
+ private:
+  void Run(const std::string& path, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RunTimeoutSeconds);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      fcntl(fd, F_SETFL, 0);
+      EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+      close(fd);
+      return;
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+const std::string OldImage = "an old image the user keeps: " + std::string(2000, 'o');
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkdir(dir_.Path("in").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.Path("in/adir").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.Path("out").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.Path("out/adir").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.Path("out/ro").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.Path("full").c_str(), 0755), 0);
+    WriteFileBytes(dir_.Path("in/empty.txt"), "");
+    WriteFileBytes(dir_.Path("in/one.txt"), "a");
+    WriteFileBytes(dir_.Path("in/32767.txt"), std::string(32767, 'a'));
+    WriteFileBytes(dir_.Path("in/32768.txt"), std::string(32768, 'a'));
+    WriteFileBytes(dir_.Path("in/70k.txt"), std::string(70000, 'a'));
+    WriteFileBytes(dir_.Path("in/nul.txt"), std::string(1000, '\0'));
+    WriteFileBytes(dir_.Path("in/ctrlz.txt"), std::string("ab\x1A" "cd", 5));
+    WriteFileBytes(dir_.Path("in/cr.txt"), "a\rb\rc");
+    WriteFileBytes(dir_.Path("in/unreadable.txt"), "secret");
+    ASSERT_EQ(chmod(dir_.Path("in/unreadable.txt").c_str(), 0), 0);
+    ASSERT_EQ(truncate(WriteEmpty("in/sparse.txt").c_str(), 3000000000L), 0);
+    ASSERT_EQ(mkfifo(dir_.Path("in/fifo").c_str(), 0600), 0);
+    WriteFileBytes(dir_.Path("out/old.bmp"), OldImage);
+    WriteFileBytes(dir_.Path("out/readonly.bmp"), OldImage);
+    ASSERT_EQ(chmod(dir_.Path("out/readonly.bmp").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("old.bmp", dir_.Path("out/link.bmp").c_str()), 0);
+    WriteFileBytes(dir_.Path("out/ro/old.bmp"), OldImage);
+    ASSERT_EQ(chmod(dir_.Path("out/ro").c_str(), 0555), 0);
+  }
+  void TearDown() override {
+    if (mounted_) umount2(dir_.Path("full").c_str(), MNT_DETACH);
+    chmod(dir_.Path("out/ro").c_str(), 0755);
+  }
+
+  std::string WriteEmpty(const std::string& name) {
+    WriteFileBytes(dir_.Path(name), "");
+    return dir_.Path(name);
+  }
+  // A 64 KiB file system holding one old image; false where none can be mounted.
+  bool MountFullFileSystem() {
+    if (mount("tmpfs", dir_.Path("full").c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+    mounted_ = true;
+    WriteFileBytes(dir_.Path("full/old.bmp"), OldImage);
+    return true;
+  }
+
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
+  const BadInputCase& c = GetParam();
+  if (c.setup == Setup::FullFileSystem && !MountFullFileSystem()) {
+    GTEST_SKIP() << "no small tmpfs can be mounted here (needs root or CAP_SYS_ADMIN); the file size limit "
+                    "cases cover a write that fails over an old file";
+  }
+  std::optional<FifoWriter> writer;
+  if (c.setup == Setup::FifoWriter) writer.emplace(dir_.Path("in/fifo"), "through a fifo\n");
+  const Snapshot before = Take(dir_.Path());
+
+  ProcessOptions options;
+  options.workingDirectory = dir_.Path();
+  options.timeoutSeconds = RunTimeoutSeconds;
+  options.fileSizeLimit = c.fileSizeLimit;
+  options.withoutPermissionOverride = c.withoutPermissionOverride;
+  options.standardOutputClosed = c.standardOutputClosed;
+  const ProcessResult r = RunTarvo(c.args, options);
+  writer.reset();
+
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.termSignal, 0);
+  EXPECT_EQ(r.exitStatus, c.exitStatus);
+  if (!c.standardOutputClosed) {
+    EXPECT_EQ(r.standardOutput, c.output);
+  }
+  EXPECT_EQ(r.standardError, "");
+
+  // Nothing appears, disappears or changes kind; every old file keeps its
+  // bytes, except the one the image was written to.
+  Snapshot expected = before;
+  if (c.image == Image::Written) {
+    expected.kinds.try_emplace(c.imageFile, std::filesystem::file_type::regular);
+    expected.contents.erase(c.imageFile);
+  }
+  Snapshot after = Take(dir_.Path());
+  if (c.image == Image::Written) after.contents.erase(c.imageFile);
+  EXPECT_EQ(Differences(expected, after), std::vector<std::string>{});
+
+  if (c.image == Image::Written) {
+    const std::string path = dir_.Path(c.imageFile);
+    if (c.imageBytes != 0) {
+      EXPECT_EQ(static_cast<long>(std::filesystem::file_size(path)), c.imageBytes);
+    }
+    if (c.text) {
+      EXPECT_EQ(DecodeWithZbarimg(path).value_or("<none>"), *c.text);
+    }
+  }
+  struct stat full {};
+  EXPECT_EQ(stat("/dev/full", &full), 0);
+  EXPECT_TRUE(S_ISCHR(full.st_mode));
+}
+
+BadInputCase Writes(BadInputCase c, std::string text, long imageBytes = 0) {
+  c.image = Image::Written;
+  c.text = std::move(text);
+  c.imageBytes = imageBytes;
+  return c;
+}
+
+BadInputCase Sized(BadInputCase c, long imageBytes) {
+  c.image = Image::Written;
+  c.imageBytes = imageBytes;
+  return c;
+}
+
+BadInputCase Limited(BadInputCase c) {
+  c.fileSizeLimit = FileSizeLimit;
+  return c;
+}
+
+BadInputCase Unprivileged(BadInputCase c) {
+  c.withoutPermissionOverride = true;
+  return c;
+}
+
+// Version 1 images of "abc": at the initial module size 4, at module size 2
+// (the fallback of every out-of-range size) and at sizes 1 and 20.
+constexpr long Size4 = 1918;
+constexpr long Size2 = 526;
+constexpr long Size1 = 178;
+constexpr long Size20 = 44142;
+constexpr long Version2Size4 = 2702;
+
+const std::string Long(100000, 'a');
+
+std::vector<BadInputCase> Cases() {
+  std::vector<BadInputCase> cases = {
+      // Arguments.
+      {"HundredKilobyteText", {"/IT" + Long, "/OFx.bmp"}, Capacity, 2},
+      {"HundredKilobyteOutputName", {"/ITabc", "/OF" + Long}, SaveFailed, 3},
+      Writes({"HundredKilobyteIgnoredArgument", {"/ITabc", Long, "/" + Long, "/OFx.bmp"}, "", 0}, "abc", Size4),
+      {"EmptyArgumentAlone", {""}, Missing, 1},
+      Writes({"EmptyArgumentsAround", {"", "/ITabc", "", "/OFx.bmp", ""}, "", 0}, "abc", Size4),
+      Writes({"ControlAndHighBytesAsText", {"/IT" + ControlAndHighBytes(), "/OFx.bmp"}, "", 0},
+             ControlAndHighBytes()),
+      Writes({"ControlAndHighBytesAsOptionLetters", {"/\x01", "/\xFF", "/I\x80x", "/O\x1F", "/ITabc", "/OFx.bmp"},
+              "", 0},
+             "abc", Size4),
+      Writes({"Size32767FallsBack", {"/ITabc", "/S32767", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      Writes({"Size32768IsNegative", {"/ITabc", "/S32768", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      Writes({"Size65535IsMinusOne", {"/ITabc", "/S65535", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      Writes({"Size65537IsOne", {"/ITabc", "/S65537", "/OFx.bmp"}, "", 0}, "abc", Size1),
+      Writes({"Size65556IsTwenty", {"/ITabc", "/S65556", "/OFx.bmp"}, "", 0}, "abc", Size20),
+      Writes({"Size2147483647", {"/ITabc", "/S2147483647", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      Writes({"Size2147483648Wraps", {"/ITabc", "/S2147483648", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      Writes({"Size4294967297WrapsToOne", {"/ITabc", "/S4294967297", "/OFx.bmp"}, "", 0}, "abc", Size1),
+      Writes({"SizeMinus4294967295WrapsToOne", {"/ITabc", "/S-4294967295", "/OFx.bmp"}, "", 0}, "abc", Size1),
+      Writes({"Version65538IsTwo", {"/ITabc", "/V65538", "/OFx.bmp"}, "", 0}, "abc", Version2Size4),
+      {"Version4294967336IsForty", {"/ITabc", "/V4294967336", "/OFx.bmp"}, MatrixOver, 2},
+      Writes({"LevelAndMaskPastTheLimits", {"/ITabc", "/L65539", "/M4294967303", "/OFx.bmp"}, "", 0}, "abc",
+             Size4),
+      // Every option letter with nothing after it.
+      Writes({"SlashAlone", {"/ITabc", "/OFx.bmp", "/"}, "", 0}, "abc", Size4),
+      {"DebugAlone", {"/D"}, DebugAlone, 1},
+      Writes({"EAlone", {"/ITabc", "/OFx.bmp", "/E"}, "", 0}, "abc", Size4),
+      Writes({"IAlone", {"/ITabc", "/OFx.bmp", "/I"}, "", 0}, "abc", Size4),
+      {"ITAlone", {"/OFx.bmp", "/IT"}, Capacity, 2},
+      {"IFAlone", {"/ITabc", "/OFx.bmp", "/IF"}, CantOpen(""), 2},
+      Writes({"KAlone", {"/ITabc", "/OFx.bmp", "/K"}, "", 0}, "abc", Size4),
+      Writes({"LAlone", {"/ITabc", "/OFx.bmp", "/L"}, "", 0}, "abc", Size4),
+      Writes({"MAlone", {"/ITabc", "/OFx.bmp", "/M"}, "", 0}, "abc", Size4),
+      Writes({"OAlone", {"/ITabc", "/OFx.bmp", "/O"}, "", 0}, "abc", Size4),
+      {"OFAlone", {"/ITabc", "/OF"}, SaveFailed, 3},
+      Sized({"RAlone", {"/ITabc", "/OFx.bmp", "/R"}, "", 0}, Size4),
+      Writes({"SAlone", {"/ITabc", "/OFx.bmp", "/S"}, "", 0}, "abc", Size2),
+      Writes({"VAlone", {"/ITabc", "/OFx.bmp", "/V"}, "", 0}, "abc", Size4),
+      // Input files.
+      {"MissingInput", {"/IFin/missing.txt", "/OFx.bmp"}, CantOpen("in/missing.txt"), 2},
+      {"DirectoryInput", {"/IFin/adir", "/OFx.bmp"}, CantOpen("in/adir"), 2},
+      Unprivileged({"UnreadableInput", {"/IFin/unreadable.txt", "/OFx.bmp"}, CantOpen("in/unreadable.txt"), 2}),
+      {"EmptyInput", {"/IFin/empty.txt", "/OFx.bmp"}, Capacity, 2},
+      Writes({"OneByteInput", {"/IFin/one.txt", "/OFx.bmp"}, "", 0}, "a", Size4),
+      {"Input32767Bytes", {"/IFin/32767.txt", "/OFx.bmp"}, Capacity, 2},
+      {"Input32768Bytes", {"/IFin/32768.txt", "/OFx.bmp"}, Capacity, 2},
+      {"Input70Kilobytes", {"/IFin/70k.txt", "/OFx.bmp"}, Capacity, 2},
+      {"InputAllNul", {"/IFin/nul.txt", "/OFx.bmp"}, Capacity, 2},
+      Writes({"InputWithCtrlZInside", {"/IFin/ctrlz.txt", "/OFx.bmp"}, "", 0}, "ab", Size4),
+      Writes({"InputWithCarriageReturnsAlone", {"/IFin/cr.txt", "/OFx.bmp"}, "", 0}, "abc", Size4),
+      {"InputDevZero", {"/IF/dev/zero", "/OFx.bmp"}, Capacity, 2},
+      {"InputSparseThreeGigabytes", {"/IFin/sparse.txt", "/OFx.bmp"}, Capacity, 2},
+      // Output names.
+      {"OutputDirectory", {"/ITabc", "/OFout/adir"}, SaveFailed, 3},
+      {"OutputInMissingDirectory", {"/ITabc", "/OFout/missing/x.bmp"}, SaveFailed, 3},
+      Unprivileged({"OutputInReadOnlyDirectory", {"/ITabc", "/OFout/ro/new.bmp"}, SaveFailed, 3}),
+      Unprivileged({"OutputReadOnlyFile", {"/ITabc", "/OFout/readonly.bmp"}, SaveFailed, 3}),
+      {"OutputDevFull", {"/ITabc", "/OF/dev/full"}, SaveFailed, 3},
+      Limited({"NewOutputUnderFileSizeLimit", {"/ITabc", "/V10", "/S20", "/OFx.bmp"}, SaveFailed, 3}),
+      Limited({"ExistingOutputUnderFileSizeLimit", {"/ITabc", "/V10", "/S20", "/OFout/old.bmp"}, SaveFailed, 3}),
+      Limited({"SymlinkUnderFileSizeLimit", {"/ITabc", "/V10", "/S20", "/OFout/link.bmp"}, SaveFailed, 3}),
+  };
+  BadInputCase fifo = Writes({"InputFifoWithWriter", {"/IFin/fifo", "/OFx.bmp"}, "", 0}, "through a fifo\n");
+  fifo.setup = Setup::FifoWriter;
+  cases.push_back(fifo);
+  BadInputCase full{"ExistingOutputOnFullFileSystem", {"/ITabc", "/V10", "/S20", "/OFfull/old.bmp"}, SaveFailed, 3};
+  full.setup = Setup::FullFileSystem;
+  cases.push_back(full);
+  BadInputCase link = Writes({"SymlinkToExistingFile", {"/ITabc", "/OFout/link.bmp"}, "", 0}, "abc", Size4);
+  link.imageFile = "out/old.bmp";
+  cases.push_back(link);
+  // Where no new file can be made beside it, a writable file is written in place.
+  BadInputCase inPlace =
+      Unprivileged(Writes({"WritableFileInReadOnlyDirectory", {"/ITabc", "/OFout/ro/old.bmp"}, "", 0}, "abc", Size4));
+  inPlace.imageFile = "out/ro/old.bmp";
+  cases.push_back(inPlace);
+  BadInputCase closed = Writes({"ClosedStandardOutput", {"/D", "/ITabc", "/V38", "/OFx.bmp"}, "", 0}, "abc");
+  closed.standardOutputClosed = true;
+  cases.push_back(closed);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<BadInputCase>& test_info) {
+                           return std::string(test_info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tarvo
