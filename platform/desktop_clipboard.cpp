@@ -15,8 +15,6 @@
 #include "platform/desktop_clipboard_internal.h"
 #include "platform/text_encoding.h"
 
-extern char** environ;
-
 namespace tarvo {
 namespace {
 
@@ -184,7 +182,7 @@ class DesktopClipboardImpl : public SystemManager {
     return 0;
   }
 
-  void Read(const SmArguments& args) {
+  void Read(const SmArguments& args) const {
     if (found_.pbyData == nullptr || args.nIndex != index_ || args.pbyBuffer == nullptr) return;
     const size_t count = args.nLength < found_.nLength ? args.nLength : found_.nLength;
     std::memcpy(args.pbyBuffer, found_.pbyData, count);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr char Cp932Name[] = "CP932";
 constexpr char Utf8Name[] = "UTF-8";
-const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
+// iconv_open reports failure as (iconv_t)-1; there is no other way to name it.
+const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 constexpr size_t ConversionFailed = static_cast<size_t>(-1);
 
 // Converted text goes to the sink in pieces of at most this many bytes.

@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <chrono>
 
-extern char** environ;
-
 namespace tarvo::test {
 namespace {
 
@@ -39,6 +37,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overri
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {
   std::vector<char*> pointers;
+  pointers.reserve(words.size() + 1);
   for (std::string& w : words) pointers.push_back(w.data());
   pointers.push_back(nullptr);
   return pointers;
@@ -124,7 +123,7 @@ void TerminalSession::Drain(int timeoutMs) {
   }
 }
 
-bool TerminalSession::Type(const std::string& bytes) {
+bool TerminalSession::Type(const std::string& bytes) const {
   return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
@@ -159,7 +158,7 @@ bool TerminalSession::WaitForExit() {
   return true;
 }
 
-bool TerminalSession::Signal(int signalNumber) { return pid_ > 0 && kill(pid_, signalNumber) == 0; }
+bool TerminalSession::Signal(int signalNumber) const { return pid_ > 0 && kill(pid_, signalNumber) == 0; }
 
 termios TerminalSession::CurrentSettings() const {
   termios now{};
@@ -167,7 +166,7 @@ termios TerminalSession::CurrentSettings() const {
   return now;
 }
 
-std::string TerminalSession::UnreadInput() {
+std::string TerminalSession::UnreadInput() const {
   // In canonical mode a line without its end cannot be read; raw mode hands
   // out whatever is there.
   const termios saved = CurrentSettings();

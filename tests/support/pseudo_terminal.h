@@ -30,18 +30,18 @@ class TerminalSession {
   // program's) and starts program with args on it.
   bool Start(const std::string& program, const std::vector<std::string>& args, const TerminalOptions& options);
   // Types bytes on the keyboard.
-  bool Type(const std::string& bytes);
+  bool Type(const std::string& bytes) const;
   // Waits until the terminal's echo is off (the program waits for a key).
   bool WaitForRawMode();
   // Waits for the child to end, collecting its output; false after 20 s.
   bool WaitForExit();
-  bool Signal(int signalNumber);
+  bool Signal(int signalNumber) const;
 
   termios InitialSettings() const { return initial_; }
   termios CurrentSettings() const;
   // Bytes typed that nobody has read (taken out of the terminal; a partial
   // line counts too).
-  std::string UnreadInput();
+  std::string UnreadInput() const;
 
   const std::string& TerminalOutput() const { return terminalOutput_; }
   const std::string& StandardOutput() const { return standardOutput_; }
