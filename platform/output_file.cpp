@@ -8,45 +8,61 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 namespace tarvo {
 namespace {
 
 // As many symbolic links as the system itself follows before it gives up.
 constexpr int MaxLinkHops = 40;
-constexpr char NewFilePattern[] = "/.tarvo-XXXXXX";
+constexpr char NewFilePattern[] = ".tarvo-XXXXXX";
 
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Bytes of path before its last slash: the directory the file lies in, or -1
+// when path has no slash (the current directory).
+ptrdiff_t DirectoryLength(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return -1;
+  return slash == path ? 1 : slash - path;
+}
+
+// Copies length bytes of text and a zero byte to out at position at; false
+// when they do not fit.
+bool PutText(char (&out)[OutputPathBytes], size_t at, const char* text, size_t length) {
+  if (at + length >= OutputPathBytes) return false;
+  std::memmove(out + at, text, length);
+  out[at + length] = 0;
+  return true;
+}
+
+// out = the directory of path, a slash and name.
+bool JoinBeside(char (&out)[OutputPathBytes], const char* path, const char* name) {
+  const ptrdiff_t directory = DirectoryLength(path);
+  const size_t nameLength = std::strlen(name);
+  if (directory < 0) return PutText(out, 0, ".", 1) && PutText(out, 1, "/", 1) && PutText(out, 2, name, nameLength);
+  const auto at = static_cast<size_t>(directory);
+  return PutText(out, 0, path, at) && PutText(out, at, "/", 1) && PutText(out, at + 1, name, nameLength);
 }
 
 // A name that a rename can give a file: not empty and not ending in a slash.
-bool NamesAFile(const std::string& path) { return !path.empty() && path.back() != '/'; }
+bool NamesAFile(const char* path) { return path[0] != 0 && path[std::strlen(path) - 1] != '/'; }
 
 // The name with the symbolic links at its end followed, so that the file at
-// the end of the chain is replaced and the links stay as they are.
-std::string FollowLinks(const char* name) {
-  std::string path = name;
-  std::vector<char> link(PATH_MAX);
+// the end of the chain is replaced and the links stay as they are. False when
+// a name on the way is too long.
+bool FollowLinks(const char* name, char (&path)[OutputPathBytes]) {
+  if (!PutText(path, 0, name, std::strlen(name))) return false;
+  char link[OutputPathBytes];
   for (int hop = 0; hop < MaxLinkHops; ++hop) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-    if (length <= 0 || static_cast<size_t>(length) >= link.size()) return path;
-    const std::string target(link.data(), static_cast<size_t>(length));
-    if (target[0] == '/') {
-      path = target;
-    } else {
-      path = DirectoryOf(path);
-      path += '/';
-      path += target;
-    }
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    const ssize_t length = readlink(path, link, sizeof link - 1);
+    if (length <= 0) return true;
+    link[length] = 0;
+    const bool followed = link[0] == '/' ? PutText(path, 0, link, static_cast<size_t>(length))
+                                         : JoinBeside(path, path, link);
+    if (!followed) return false;
   }
-  return path;
+  return true;
 }
 
 mode_t NewFileMode() {
@@ -57,8 +73,8 @@ mode_t NewFileMode() {
 
 // Only a target that could be opened for writing may be replaced: a
 // read-only file stays protected.
-bool IsWritable(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+bool IsWritable(const char* path) {
+  const int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -67,8 +83,9 @@ bool IsWritable(const std::string& path) {
 // A new file beside the target, with the old file's owner (where permitted)
 // and permission bits, or those of a file made under the umask.
 int OpenNewFileBeside(OutputFile& file, const struct stat* old) {
-  std::string pattern = DirectoryOf(file.sTargetName) + NewFilePattern;
-  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  char* pattern = file.szNewName;
+  if (!JoinBeside(file.szNewName, file.szTargetName, NewFilePattern)) return -1;
+  const int fd = mkostemp(pattern, O_CLOEXEC);
   if (fd < 0) return -1;
   if (old != nullptr && fchown(fd, old->st_uid, old->st_gid) != 0) {
     // Another owner's file becomes this user's; its permission bits still carry over.
@@ -76,10 +93,9 @@ int OpenNewFileBeside(OutputFile& file, const struct stat* old) {
   const mode_t mode = old != nullptr ? static_cast<mode_t>(old->st_mode & 07777) : NewFileMode();
   if (fchmod(fd, mode) != 0) {
     close(fd);
-    unlink(pattern.c_str());
+    unlink(pattern);
     return -1;
   }
-  file.sNewName = pattern;
   file.bReplacing = 1;
   return fd;
 }
@@ -87,7 +103,7 @@ int OpenNewFileBeside(OutputFile& file, const struct stat* old) {
 // Opening does not wait for a reader of a FIFO; writing then blocks as usual.
 int OpenTargetDirectly(OutputFile& file) {
   const int fd =
-      open(file.sTargetName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+      open(file.szTargetName, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -102,12 +118,12 @@ int OpenTargetDirectly(OutputFile& file) {
 
 int OpenOutput(OutputFile& file) {
   struct stat target {};
-  const bool exists = stat(file.sTargetName.c_str(), &target) == 0;
+  const bool exists = stat(file.szTargetName, &target) == 0;
   if (exists && S_ISREG(target.st_mode)) {
-    if (!IsWritable(file.sTargetName)) return -1;
+    if (!IsWritable(file.szTargetName)) return -1;
     const int fd = OpenNewFileBeside(file, &target);
     if (fd >= 0) return fd;
-  } else if (!exists && errno == ENOENT && NamesAFile(file.sTargetName)) {
+  } else if (!exists && errno == ENOENT && NamesAFile(file.szTargetName)) {
     const int fd = OpenNewFileBeside(file, nullptr);
     if (fd >= 0) return fd;
   }
@@ -117,8 +133,11 @@ int OpenOutput(OutputFile& file) {
 }  // namespace
 
 int16_t CreateOutputFile(OutputFile& file, const char* name) {
-  file = OutputFile{};
-  file.sTargetName = FollowLinks(name);
+  file.nHandle = -1;
+  file.bReplacing = 0;
+  file.bRegular = 0;
+  file.szNewName[0] = 0;
+  if (!FollowLinks(name, file.szTargetName)) return -1;
   const int fd = OpenOutput(file);
   if (fd < 0) return -1;
   if (fd > INT16_MAX) {
@@ -154,23 +173,23 @@ int16_t FinishOutputFile(OutputFile& file) {
   // the old file or the new one, never an empty one.
   const bool synced = fsync(file.nHandle) == 0;
   const bool closed = close(file.nHandle) == 0;
-  if (synced && closed && std::rename(file.sNewName.c_str(), file.sTargetName.c_str()) == 0) return 1;
-  unlink(file.sNewName.c_str());
+  if (synced && closed && std::rename(file.szNewName, file.szTargetName) == 0) return 1;
+  unlink(file.szNewName);
   return 0;
 }
 
 void DiscardOutputFile(const OutputFile& file) {
   if (file.bReplacing) {
-    unlink(file.sNewName.c_str());
+    unlink(file.szNewName);
     return;
   }
   if (!file.bRegular) return;
   struct stat info {};
-  if (lstat(file.sTargetName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (lstat(file.szTargetName, &info) != 0 || !S_ISREG(info.st_mode)) return;
   if (static_cast<uint64_t>(info.st_dev) != file.nDevice || static_cast<uint64_t>(info.st_ino) != file.nInode) {
     return;
   }
-  unlink(file.sTargetName.c_str());
+  unlink(file.szTargetName);
 }
 
 }  // namespace tarvo

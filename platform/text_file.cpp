@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace tarvo {
 namespace {
@@ -21,14 +22,14 @@ int PeekByte(TextFile& file) {
   if (file.nBlockNext == file.nBlockUsed) {
     ssize_t n = 0;
     do {
-      n = read(file.nHandle, file.byBlock.data(), file.byBlock.size());
+      n = read(file.nHandle, file.pbyBlock, TextFileBlockBytes);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return ReadFailed;
     if (n == 0) return EndOfInput;
     file.nBlockUsed = static_cast<size_t>(n);
     file.nBlockNext = 0;
   }
-  return file.byBlock[file.nBlockNext];
+  return file.pbyBlock[file.nBlockNext];
 }
 
 }  // namespace
@@ -43,7 +44,11 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
     CloseTextFile(file);
     return 0;
   }
-  file.byBlock.resize(TextFileBlockBytes);
+  file.pbyBlock = static_cast<uint8_t*>(std::malloc(TextFileBlockBytes));
+  if (file.pbyBlock == nullptr) {
+    CloseTextFile(file);
+    return 0;
+  }
   return 1;
 }
 
@@ -80,6 +85,8 @@ int16_t ReadTextPiece(TextFile& file, char* buffer, int16_t size) {
 void CloseTextFile(TextFile& file) {
   if (file.nHandle >= 0) close(file.nHandle);
   file.nHandle = -1;
+  std::free(file.pbyBlock);
+  file.pbyBlock = nullptr;
 }
 
 }  // namespace tarvo

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace tarvo {
 
@@ -17,7 +16,7 @@ struct TextFile {
   int16_t bOverLimit = 0;  // the file holds more than nByteLimit bytes; reading stopped there
   uint32_t nByteLimit = 0;
   uint32_t nBytesTaken = 0;  // bytes of the file consumed so far, carriage returns included
-  std::vector<uint8_t> byBlock;
+  uint8_t* pbyBlock = nullptr;  // TextFileBlockBytes from the heap while the file is open
   size_t nBlockUsed = 0;
   size_t nBlockNext = 0;
 };
