@@ -1,0 +1,94 @@
+#include "qr/module_planes_internal.h"
+
+namespace tarvo {
+namespace {
+
+constexpr uint64_t LowBitOfEachByte = 0x0101010101010101u;
+constexpr uint64_t HighBitOfEachByte = 0x8080808080808080u;
+// Multiplying the low bits of eight bytes by this gathers byte k's bit into
+// bit 56 + k without carries.
+constexpr uint64_t GatherLowBits = 0x0102040810204080u;
+
+// count bytes (at most 8) as one number, the first byte lowest.
+uint64_t LoadBytes(const uint8_t* bytes, int16_t count) {
+  uint64_t value = 0;
+  for (int16_t i = static_cast<int16_t>(count - 1); i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+uint64_t LoadEightBytes(const uint8_t* b) {
+  return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+         uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
+}
+
+// Bit k is set where (byte k AND cellBits) is not zero.
+uint64_t PackCellBits(uint64_t eightCells, uint8_t cellBits) {
+  const uint64_t selected = eightCells & (cellBits * LowBitOfEachByte);
+  // The top bit of each byte tells whether any other bit of it is set.
+  const uint64_t nonZero = (((selected & ~HighBitOfEachByte) + ~HighBitOfEachByte) | selected) & HighBitOfEachByte;
+  return ((nonZero >> 7) * GatherLowBits) >> 56;
+}
+
+// Word i of column x: the cells of rows 64 i to 64 i + 63 below n.
+uint64_t ColumnWord(const uint8_t* column, int16_t n, int16_t i, uint8_t cellBits) {
+  uint64_t word = 0;
+  const int16_t end = n < 64 * (i + 1) ? n : static_cast<int16_t>(64 * (i + 1));
+  int16_t y = static_cast<int16_t>(64 * i);
+  for (; y + 8 <= end; y = static_cast<int16_t>(y + 8)) {
+    word |= PackCellBits(LoadEightBytes(column + y), cellBits) << (y % 64);
+  }
+  if (y < end) word |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(end - y)), cellBits) << (y % 64);
+  return word;
+}
+
+// In place: bit k of word m becomes bit m of word k.
+void Transpose64(uint64_t (&block)[64]) {
+  uint64_t mask = 0x00000000FFFFFFFFu;
+  for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t swapped = ((block[k] >> j) ^ block[k | j]) & mask;
+      block[k] ^= swapped << j;
+      block[k | j] ^= swapped;
+    }
+  }
+}
+
+}  // namespace
+
+ModuleLine FirstBits(int16_t count) {
+  ModuleLine line;
+  for (int16_t i = 0; i < LineWords; ++i) {
+    const int32_t inWord = count - 64 * i;
+    line.word[i] = inWord >= 64 ? ~uint64_t{0} : (inWord <= 0 ? 0 : (uint64_t{1} << inWord) - 1);
+  }
+  return line;
+}
+
+void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {
+  const int16_t n = enc.m_nSideModules;
+  for (int16_t x = 0; x < MatrixSide; ++x) {
+    for (int16_t i = 0; i < LineWords; ++i) {
+      columns.line[x].word[i] = x < n ? ColumnWord(enc.m_byModuleData[x], n, i, cellBits) : 0;
+    }
+  }
+}
+
+void Transpose(const ModulePlane& from, int16_t n, ModulePlane& to) {
+  for (int16_t i = 0; i < LineWords; ++i) {
+    for (int16_t j = 0; j < LineWords; ++j) {
+      // Block (i, j): bits 64 j on of lines 64 i on.
+      uint64_t block[64];
+      for (int16_t k = 0; k < 64; ++k) {
+        const int16_t line = static_cast<int16_t>(64 * i + k);
+        block[k] = line < n ? from.line[line].word[j] : 0;
+      }
+      Transpose64(block);
+      for (int16_t k = 0; k < 64; ++k) {
+        const int16_t line = static_cast<int16_t>(64 * j + k);
+        if (line < MatrixSide) to.line[line].word[i] = block[k];
+      }
+    }
+  }
+}
+
+}  // namespace tarvo
