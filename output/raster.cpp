@@ -22,6 +22,14 @@ struct PixelRowWriter {
   int32_t room;         // pixels the row still takes
 };
 
+// Moves the whole bytes among the pending bits into the row.
+void StorePendingBytes(PixelRowWriter& writer) {
+  while (writer.pendingBits >= 8) {
+    writer.pendingBits -= 8;
+    *writer.next++ = static_cast<uint8_t>(writer.pending >> writer.pendingBits);
+  }
+}
+
 // count pixels of one colour, as many as the row still takes.
 void PutPixels(PixelRowWriter& writer, bool light, int32_t count) {
   if (count > writer.room) count = writer.room;
@@ -31,11 +39,39 @@ void PutPixels(PixelRowWriter& writer, bool light, int32_t count) {
     writer.pending = (writer.pending << piece) | (light ? (uint64_t{1} << piece) - 1 : 0);
     writer.pendingBits += piece;
     count -= piece;
-    while (writer.pendingBits >= 8) {
-      writer.pendingBits -= 8;
-      *writer.next++ = static_cast<uint8_t>(writer.pending >> writer.pendingBits);
+    StorePendingBytes(writer);
+  }
+}
+
+constexpr int16_t MaxPutModuleSize = 32;
+
+// Modules 0 to count - 1 of the module row, each moduleSize (at most
+// MaxPutModuleSize) pixels wide; the row has room for all of them.
+void PutModules(PixelRowWriter& writer, const QrEncoder& enc, int16_t moduleRow, int16_t count,
+                int16_t moduleSize) {
+  const uint64_t lightModule = (uint64_t{1} << moduleSize) - 1;
+  uint64_t pending = writer.pending;
+  int32_t pendingBits = writer.pendingBits;
+  uint8_t* next = writer.next;
+  for (int16_t x = 0; x < count; ++x) {
+    pending = (pending << moduleSize) | (enc.m_byModuleData[x][moduleRow] == 0 ? lightModule : 0);
+    pendingBits += moduleSize;
+    // Four bytes at a time keep the pending bits below 64.
+    if (pendingBits >= 32) {
+      pendingBits -= 32;
+      const uint32_t four = static_cast<uint32_t>(pending >> pendingBits);
+      next[0] = static_cast<uint8_t>(four >> 24);
+      next[1] = static_cast<uint8_t>(four >> 16);
+      next[2] = static_cast<uint8_t>(four >> 8);
+      next[3] = static_cast<uint8_t>(four);
+      next += 4;
     }
   }
+  writer.pending = pending;
+  writer.pendingBits = pendingBits;
+  writer.next = next;
+  writer.room -= static_cast<int32_t>(count) * moduleSize;
+  StorePendingBytes(writer);
 }
 
 }  // namespace
@@ -61,7 +97,11 @@ void PackPixelRow(const QrEncoder& enc, int16_t moduleSize, int16_t moduleRow, i
   if (moduleRow >= 0 && moduleSize >= 1) {
     PutPixels(writer, true, QuietZoneModules * moduleSize);
     const int16_t columns = enc.m_nSideModules < MatrixSide ? enc.m_nSideModules : MatrixSide;
-    for (int16_t x = 0; x < columns && writer.room > 0; ++x) {
+    const int32_t fitting = moduleSize <= MaxPutModuleSize ? writer.room / moduleSize : 0;
+    const int16_t whole = static_cast<int16_t>(fitting < columns ? fitting : columns);
+    PutModules(writer, enc, moduleRow, whole, moduleSize);
+    // A module cut by the end of the row, or modules too wide for PutModules.
+    for (int16_t x = whole; x < columns && writer.room > 0; ++x) {
       PutPixels(writer, enc.m_byModuleData[x][moduleRow] == 0, moduleSize);
     }
   }

@@ -14,7 +14,7 @@ constexpr uint16_t FormatInfoMask = 0x5412;
 constexpr int16_t PatternCount = 8;
 
 // The data bit is inverted where the condition holds; i is the row, j the column.
-bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
+constexpr bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
   switch (pattern) {
     case 0: return (i + j) % 2 == 0;
     case 1: return i % 2 == 0;
@@ -29,6 +29,29 @@ bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
 
 // Every mask condition repeats after 12 rows and 12 columns.
 constexpr int16_t MaskPeriod = 12;
+
+// One period of every pattern: bit j of row i is set where the condition holds.
+struct MaskPeriodTable {
+  uint16_t rows[PatternCount][MaskPeriod];
+};
+
+constexpr MaskPeriodTable BuildMaskPeriods() {
+  MaskPeriodTable table{};
+  for (int16_t p = 0; p < PatternCount; ++p) {
+    for (int16_t i = 0; i < MaskPeriod; ++i) {
+      for (int16_t j = 0; j < MaskPeriod; ++j) {
+        if (MaskConditionHolds(p, i, j)) table.rows[p][i] = static_cast<uint16_t>(table.rows[p][i] | (1u << j));
+      }
+    }
+  }
+  return table;
+}
+
+constexpr MaskPeriodTable MaskPeriods = BuildMaskPeriods();
+
+bool MaskInverts(int16_t pattern, int16_t i, int16_t j) {
+  return ((MaskPeriods.rows[pattern][i % MaskPeriod] >> (j % MaskPeriod)) & 1) != 0;
+}
 
 uint8_t FormatLevelCode(int16_t eccLevel) {
   static const uint8_t codes[4] = {1, 0, 3, 2};  // L M Q H
@@ -73,8 +96,8 @@ void SetModuleBit(ModulePlane& plane, LineKind kind, int16_t x, int16_t y, bool 
 ModuleLine PatternLine(int16_t pattern, LineKind kind, int16_t lineResidue) {
   uint64_t period = 0;
   for (int16_t t = 0; t < MaskPeriod; ++t) {
-    const bool holds = kind == LineKind::Columns ? MaskConditionHolds(pattern, t, lineResidue)
-                                                 : MaskConditionHolds(pattern, lineResidue, t);
+    const bool holds = kind == LineKind::Columns ? MaskInverts(pattern, t, lineResidue)
+                                                 : MaskInverts(pattern, lineResidue, t);
     if (holds) period |= uint64_t{1} << t;
   }
   ModuleLine line;
@@ -152,7 +175,7 @@ void ApplyMask(QrEncoder& enc, int16_t pattern) {
   // The condition down the rows for each column residue, [residue][row].
   uint8_t inverted[MaskPeriod][MatrixSide];
   for (int16_t j = 0; j < MaskPeriod; ++j) {
-    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskConditionHolds(pattern, i, j) ? 1 : 0;
+    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskInverts(pattern, i, j) ? 1 : 0;
     for (int16_t i = MaskPeriod; i < MatrixSide; ++i) inverted[j][i] = inverted[j][i - MaskPeriod];
   }
   const int16_t n = enc.m_nSideModules;

@@ -74,8 +74,10 @@ void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns
 }
 
 void Transpose(const ModulePlane& from, int16_t n, ModulePlane& to) {
-  for (int16_t i = 0; i < LineWords; ++i) {
-    for (int16_t j = 0; j < LineWords; ++j) {
+  // Only the words that hold modules of the side are moved.
+  const int16_t words = static_cast<int16_t>((n + 63) / 64);
+  for (int16_t i = 0; i < words; ++i) {
+    for (int16_t j = 0; j < words; ++j) {
       // Block (i, j): bits 64 j on of lines 64 i on.
       uint64_t block[64];
       for (int16_t k = 0; k < 64; ++k) {
@@ -88,6 +90,9 @@ void Transpose(const ModulePlane& from, int16_t n, ModulePlane& to) {
         if (line < MatrixSide) to.line[line].word[i] = block[k];
       }
     }
+  }
+  for (int16_t k = 0; k < MatrixSide && k < 64 * words; ++k) {
+    for (int16_t i = words; i < LineWords; ++i) to.line[k].word[i] = 0;
   }
 }
 

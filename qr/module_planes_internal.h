@@ -91,7 +91,9 @@ ModuleLine FirstBits(int16_t count);
 // zero; every bit from N on and every line from N on is 0.
 void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns);
 
-// Rows from columns (or the other way round) for a side of n.
+// Rows from columns (or the other way round) for a side of n: lines 0 to
+// n - 1 of from, bits from n on 0, give lines 0 to n - 1 of to, bits from n
+// on 0. Lines from the next multiple of 64 above n on are left as they were.
 void Transpose(const ModulePlane& from, int16_t n, ModulePlane& to);
 
 }  // namespace tarvo
