@@ -15,32 +15,91 @@ constexpr int32_t FinderLikePenalty = 40;
 // A maximal run of L >= 5 modules of one colour adds L - 2. Bit t of "same"
 // says modules t and t + 1 match; a run of L gives L - 1 such bits in a row,
 // L - 4 places where four of them start, and one start of those places.
-int32_t LineRunPenalty(const ModuleLine& dark, const ModuleLine& pairsInside) {
-  const ModuleLine same = ~(dark ^ ShiftDown(dark, 1)) & pairsInside;
-  const ModuleLine fourSame = same & ShiftDown(same, 1) & ShiftDown(same, 2) & ShiftDown(same, 3);
-  const ModuleLine runStarts = fourSame & ~ShiftUp(fourSame, 1);
-  return CountBits(fourSame) + RunPenaltyOffset * CountBits(runStarts);
+template <int Words>
+int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsInside) {
+  const BitLine<Words> same = ~(dark ^ ShiftDown(dark, 1)) & pairsInside;
+  const BitLine<Words> fourSame = same & ShiftDown(same, 1) & ShiftDown(same, 2) & ShiftDown(same, 3);
+  const BitLine<Words> runStarts = fourSame & ~ShiftUp(fourSame, 1);
+  return SumOfByteCounts(ByteCounts(fourSame) + RunPenaltyOffset * ByteCounts(runStarts));
 }
 
 // Light next to both ends of dark, light, dark, dark, dark, light, dark, and
 // four light modules on at least one side; past either end of the line the
 // shifts bring in 0, so the symbol's edge counts as light.
-int32_t LineFinderLikePenalty(const ModuleLine& dark) {
-  const ModuleLine light = ~dark;
-  const ModuleLine core = dark & ShiftDown(light, 1) & ShiftDown(dark, 2) & ShiftDown(dark, 3) & ShiftDown(dark, 4) &
-                          ShiftDown(light, 5) & ShiftDown(dark, 6) & ShiftDown(light, 7) & ~ShiftUp(dark, 1);
+template <int Words>
+int32_t LineFinderLikePenalty(const BitLine<Words>& dark) {
+  const BitLine<Words> light = ~dark;
+  const BitLine<Words> core = dark & ShiftDown(light, 1) & ShiftDown(dark, 2) & ShiftDown(dark, 3) &
+                              ShiftDown(dark, 4) & ShiftDown(light, 5) & ShiftDown(dark, 6) & ShiftDown(light, 7) &
+                              ~ShiftUp(dark, 1);
   if (IsEmpty(core)) return 0;
   // Any dark module among s - 2 to s - 4, and among s + 8 to s + 10.
-  const ModuleLine darkBefore = ShiftUp(dark | ShiftUp(dark, 1) | ShiftUp(dark, 2), 2);
-  const ModuleLine darkAfter = ShiftDown(dark | ShiftDown(dark, 1) | ShiftDown(dark, 2), 8);
+  const BitLine<Words> darkBefore = ShiftUp(dark | ShiftUp(dark, 1) | ShiftUp(dark, 2), 2);
+  const BitLine<Words> darkAfter = ShiftDown(dark | ShiftDown(dark, 1) | ShiftDown(dark, 2), 8);
   return FinderLikePenalty * CountBits(core & ~(darkBefore & darkAfter));
 }
 
 // A 2 x 2 block of one colour at (x, y) to (x + 1, y + 1), blocks overlapping.
-int32_t RowPairBlockPenalty(const ModuleLine& upper, const ModuleLine& lower, const ModuleLine& pairsInside) {
-  const ModuleLine sameDown = ~(upper ^ lower);
-  const ModuleLine sameAcross = ~(upper ^ ShiftDown(upper, 1));
+template <int Words>
+int32_t RowPairBlockPenalty(const BitLine<Words>& upper, const BitLine<Words>& lower,
+                            const BitLine<Words>& pairsInside) {
+  const BitLine<Words> sameDown = ~(upper ^ lower);
+  const BitLine<Words> sameAcross = ~(upper ^ ShiftDown(upper, 1));
   return BlockPenalty * CountBits(sameDown & ShiftDown(sameDown, 1) & sameAcross & pairsInside);
+}
+
+template <int Words>
+int32_t PlaneRunPenalty(const ModulePlane& lines, int16_t n) {
+  const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
+  int32_t score = 0;
+  for (int16_t k = 0; k < n; ++k) score += LineRunPenalty(LeadingWords<Words>(lines.line[k]), pairsInside);
+  return score;
+}
+
+template <int Words>
+int32_t PlaneFinderLikePenalty(const ModulePlane& lines, int16_t n) {
+  int32_t score = 0;
+  for (int16_t k = 0; k < n; ++k) score += LineFinderLikePenalty(LeadingWords<Words>(lines.line[k]));
+  return score;
+}
+
+template <int Words>
+int32_t BlockPenaltyOfRows(const ModulePlane& rows, int16_t n) {
+  const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
+  int32_t score = 0;
+  for (int16_t y = 0; y + 1 < n; ++y) {
+    score += RowPairBlockPenalty(LeadingWords<Words>(rows.line[y]), LeadingWords<Words>(rows.line[y + 1]),
+                                 pairsInside);
+  }
+  return score;
+}
+
+int32_t LightModulesOfLines(const ModulePlane& lines, int16_t n) {
+  int32_t dark = 0;
+  for (int16_t k = 0; k < n; ++k) dark += CountBits(lines.line[k]);
+  return static_cast<int32_t>(n) * n - dark;
+}
+
+template <int Words>
+int32_t ScoreDarkPlanesOf(const ModulePlane& rows, const ModulePlane& columns, int16_t n) {
+  return PlaneRunPenalty<Words>(columns, n) + PlaneRunPenalty<Words>(rows, n) + BlockPenaltyOfRows<Words>(rows, n) +
+         PlaneFinderLikePenalty<Words>(columns, n) + PlaneFinderLikePenalty<Words>(rows, n) +
+         ScoreBalance(LightModulesOfLines(rows, n), n);
+}
+
+template <int Words>
+struct WordCount {
+  static constexpr int value = Words;
+};
+
+// score(WordCount<W>()) with W the fewest words that hold a line of n modules.
+template <typename Score>
+int32_t WithLineWords(int16_t n, Score score) {
+  switch (WordsOfSide(n)) {
+    case 1: return score(WordCount<1>());
+    case 2: return score(WordCount<2>());
+    default: return score(WordCount<LineWords>());
+  }
 }
 
 struct DarkPlanes {
@@ -53,57 +112,37 @@ void ReadDarkPlanes(const QrEncoder& enc, DarkPlanes& planes) {
   Transpose(planes.columns, enc.m_nSideModules, planes.rows);
 }
 
-int32_t PlaneRunPenalty(const ModulePlane& lines, int16_t n) {
-  const ModuleLine pairsInside = FirstBits(static_cast<int16_t>(n - 1));
-  int32_t score = 0;
-  for (int16_t k = 0; k < n; ++k) score += LineRunPenalty(lines.line[k], pairsInside);
-  return score;
-}
-
-int32_t PlaneFinderLikePenalty(const ModulePlane& lines, int16_t n) {
-  int32_t score = 0;
-  for (int16_t k = 0; k < n; ++k) score += LineFinderLikePenalty(lines.line[k]);
-  return score;
-}
-
-int32_t BlockPenaltyOfRows(const ModulePlane& rows, int16_t n) {
-  const ModuleLine pairsInside = FirstBits(static_cast<int16_t>(n - 1));
-  int32_t score = 0;
-  for (int16_t y = 0; y + 1 < n; ++y) score += RowPairBlockPenalty(rows.line[y], rows.line[y + 1], pairsInside);
-  return score;
-}
-
-int32_t LightModulesOfLines(const ModulePlane& lines, int16_t n) {
-  int32_t dark = 0;
-  for (int16_t k = 0; k < n; ++k) dark += CountBits(lines.line[k]);
-  return static_cast<int32_t>(n) * n - dark;
-}
-
 }  // namespace
 
 int32_t ScoreDarkPlanes(const ModulePlane& rows, const ModulePlane& columns, int16_t n) {
-  return PlaneRunPenalty(columns, n) + PlaneRunPenalty(rows, n) + BlockPenaltyOfRows(rows, n) +
-         PlaneFinderLikePenalty(columns, n) + PlaneFinderLikePenalty(rows, n) +
-         ScoreBalance(LightModulesOfLines(rows, n), n);
+  return WithLineWords(n, [&](auto words) { return ScoreDarkPlanesOf<decltype(words)::value>(rows, columns, n); });
 }
 
 int32_t ScoreRuns(const QrEncoder& enc) {
   DarkPlanes planes;
   ReadDarkPlanes(enc, planes);
-  return PlaneRunPenalty(planes.columns, enc.m_nSideModules) + PlaneRunPenalty(planes.rows, enc.m_nSideModules);
+  const int16_t n = enc.m_nSideModules;
+  return WithLineWords(n, [&](auto words) {
+    return PlaneRunPenalty<decltype(words)::value>(planes.columns, n) +
+           PlaneRunPenalty<decltype(words)::value>(planes.rows, n);
+  });
 }
 
 int32_t ScoreBlocks(const QrEncoder& enc) {
   DarkPlanes planes;
   ReadDarkPlanes(enc, planes);
-  return BlockPenaltyOfRows(planes.rows, enc.m_nSideModules);
+  const int16_t n = enc.m_nSideModules;
+  return WithLineWords(n, [&](auto words) { return BlockPenaltyOfRows<decltype(words)::value>(planes.rows, n); });
 }
 
 int32_t ScoreFinderLike(const QrEncoder& enc) {
   DarkPlanes planes;
   ReadDarkPlanes(enc, planes);
-  return PlaneFinderLikePenalty(planes.columns, enc.m_nSideModules) +
-         PlaneFinderLikePenalty(planes.rows, enc.m_nSideModules);
+  const int16_t n = enc.m_nSideModules;
+  return WithLineWords(n, [&](auto words) {
+    return PlaneFinderLikePenalty<decltype(words)::value>(planes.columns, n) +
+           PlaneFinderLikePenalty<decltype(words)::value>(planes.rows, n);
+  });
 }
 
 int32_t CountLightModules(const QrEncoder& enc) {

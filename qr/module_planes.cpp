@@ -55,15 +55,6 @@ void Transpose64(uint64_t (&block)[64]) {
 
 }  // namespace
 
-ModuleLine FirstBits(int16_t count) {
-  ModuleLine line;
-  for (int16_t i = 0; i < LineWords; ++i) {
-    const int32_t inWord = count - 64 * i;
-    line.word[i] = inWord >= 64 ? ~uint64_t{0} : (inWord <= 0 ? 0 : (uint64_t{1} << inWord) - 1);
-  }
-  return line;
-}
-
 void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {
   const int16_t n = enc.m_nSideModules;
   for (int16_t x = 0; x < MatrixSide; ++x) {
