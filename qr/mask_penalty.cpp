@@ -24,13 +24,13 @@ int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsIn
 }
 
 // Light next to both ends of dark, light, dark, dark, dark, light, dark, and
-// four light modules on at least one side; past either end of the line the
-// shifts bring in 0, so the symbol's edge counts as light.
+// four light modules on at least one side. Past either end of the line the
+// shifts bring in 0, dark, so light is taken as "not dark": the symbol's edge
+// counts as light.
 template <int Words>
 int32_t LineFinderLikePenalty(const BitLine<Words>& dark) {
-  const BitLine<Words> light = ~dark;
-  const BitLine<Words> core = dark & ShiftDown(light, 1) & ShiftDown(dark, 2) & ShiftDown(dark, 3) &
-                              ShiftDown(dark, 4) & ShiftDown(light, 5) & ShiftDown(dark, 6) & ShiftDown(light, 7) &
+  const BitLine<Words> core = dark & ~ShiftDown(dark, 1) & ShiftDown(dark, 2) & ShiftDown(dark, 3) &
+                              ShiftDown(dark, 4) & ~ShiftDown(dark, 5) & ShiftDown(dark, 6) & ~ShiftDown(dark, 7) &
                               ~ShiftUp(dark, 1);
   if (IsEmpty(core)) return 0;
   // Any dark module among s - 2 to s - 4, and among s + 8 to s + 10.

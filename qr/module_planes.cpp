@@ -29,26 +29,33 @@ uint64_t PackCellBits(uint64_t eightCells, uint8_t cellBits) {
   return ((nonZero >> 7) * GatherLowBits) >> 56;
 }
 
-// Word i of column x: the cells of rows 64 i to 64 i + 63 below n.
+// Word i of column x: the cells of rows 64 i to 64 i + 63 below n. Whole
+// eight-byte pieces are read as long as they stay inside the column's
+// MatrixSide bytes; the bits from n on are then cleared.
 uint64_t ColumnWord(const uint8_t* column, int16_t n, int16_t i, uint8_t cellBits) {
   uint64_t word = 0;
-  const int16_t end = n < 64 * (i + 1) ? n : static_cast<int16_t>(64 * (i + 1));
-  int16_t y = static_cast<int16_t>(64 * i);
-  for (; y + 8 <= end; y = static_cast<int16_t>(y + 8)) {
-    word |= PackCellBits(LoadEightBytes(column + y), cellBits) << (y % 64);
+  const int16_t first = static_cast<int16_t>(64 * i);
+  const int16_t end = n < first + 64 ? n : static_cast<int16_t>(first + 64);
+  int16_t y = first;
+  for (; y < end && y + 8 <= MatrixSide; y = static_cast<int16_t>(y + 8)) {
+    word |= PackCellBits(LoadEightBytes(column + y), cellBits) << (y - first);
   }
-  if (y < end) word |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(end - y)), cellBits) << (y % 64);
-  return word;
+  if (y < end) word |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(end - y)), cellBits) << (y - first);
+  const int16_t kept = static_cast<int16_t>(end - first);
+  return kept >= 64 ? word : word & ((uint64_t{1} << kept) - 1);
 }
 
-// In place: bit k of word m becomes bit m of word k.
+// In place: bit k of word m becomes bit m of word k. Each step swaps the
+// off-diagonal quarters of every square of 2 j bits.
 void Transpose64(uint64_t (&block)[64]) {
-  uint64_t mask = 0x00000000FFFFFFFFu;
+  uint64_t mask = 0x00000000FFFFFFFFu;  // the low j bits of every 2 j
   for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      const uint64_t swapped = ((block[k] >> j) ^ block[k | j]) & mask;
-      block[k] ^= swapped << j;
-      block[k | j] ^= swapped;
+    for (int k = 0; k < 64; k += 2 * j) {
+      for (int m = k; m < k + j; ++m) {
+        const uint64_t swapped = ((block[m] >> j) ^ block[m + j]) & mask;
+        block[m] ^= swapped << j;
+        block[m + j] ^= swapped;
+      }
     }
   }
 }
