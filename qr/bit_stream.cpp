@@ -167,7 +167,7 @@ int32_t SegmentBitLength(uint8_t mode, int32_t length, int16_t group) {
 int16_t AppendBits(QrEncoder& enc, int16_t position, uint16_t value, int16_t count) {
   if (position == -1 || static_cast<int32_t>(position) + count > MaxDataBits) return -1;
   for (int16_t i = 0; i < count; ++i) {
-    if ((value >> (count - 1 - i)) & 1u) {
+    if ((static_cast<uint32_t>(value) >> (count - 1 - i)) & 1u) {
       const int32_t bit = position + i;
       enc.m_byDataStream[bit / 8] = static_cast<uint8_t>(enc.m_byDataStream[bit / 8] | (0x80u >> (bit % 8)));
     }

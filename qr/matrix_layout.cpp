@@ -62,21 +62,21 @@ void PlaceTimingPatterns(QrEncoder& enc, int16_t n) {
 struct CodewordBits {
   const uint8_t* next;
   const uint8_t* end;
-  uint32_t codeword;
-  int16_t bitsLeft;  // of codeword
+  uint32_t pending;  // the bits of the codeword not yet placed from bit 8 down, then a 1
 };
+
+constexpr uint32_t NoBitPending = 0x100;  // only the closing 1 left
 
 // Gives a data module the next bit, a function module nothing; false once
 // the sequence is used up.
-bool PlaceNextBit(CodewordBits& bits, uint8_t& cell) {
+bool PlaceNextBit(CodewordBits& sequence, uint8_t& cell) {
   if (cell & FlagFunction) return true;
-  if (bits.bitsLeft == 0) {
-    if (bits.next == bits.end) return false;
-    bits.codeword = *bits.next++;
-    bits.bitsLeft = 8;
+  if (sequence.pending == NoBitPending) {
+    if (sequence.next == sequence.end) return false;
+    sequence.pending = (uint32_t{*sequence.next++} << 1) | 1;
   }
-  --bits.bitsLeft;
-  cell = ((bits.codeword >> bits.bitsLeft) & 1) ? FlagDataDark : 0;
+  cell = (sequence.pending & 0x100u) ? FlagDataDark : 0;
+  sequence.pending = (sequence.pending << 1) & 0x1FFu;
   return true;
 }
 
@@ -136,7 +136,7 @@ void LayoutFunctionPatterns(QrEncoder& enc) {
 
 void PlaceCodewords(QrEncoder& enc) {
   const int16_t n = enc.m_nSideModules;
-  CodewordBits bits{enc.m_byInterleaved, enc.m_byInterleaved + enc.m_nTotalCodewords, 0, 0};
+  CodewordBits bits{enc.m_byInterleaved, enc.m_byInterleaved + enc.m_nTotalCodewords, NoBitPending};
   bool upwards = true;
   // Column pairs from the right, the vertical timing column jumped over; in
   // each pair the rows go up and down in turn, the right module of a row

@@ -33,8 +33,9 @@ uint64_t PackCellBits(uint64_t eightCells, uint8_t cellBits) {
 // eight-byte pieces are read as long as they stay inside the column's
 // MatrixSide bytes; the bits from n on are then cleared.
 uint64_t ColumnWord(const uint8_t* column, int16_t n, int16_t i, uint8_t cellBits) {
-  uint64_t word = 0;
   const int16_t first = static_cast<int16_t>(64 * i);
+  if (first >= n) return 0;
+  uint64_t word = 0;
   const int16_t end = n < first + 64 ? n : static_cast<int16_t>(first + 64);
   int16_t y = first;
   for (; y < end && y + 8 <= MatrixSide; y = static_cast<int16_t>(y + 8)) {
@@ -45,19 +46,28 @@ uint64_t ColumnWord(const uint8_t* column, int16_t n, int16_t i, uint8_t cellBit
   return kept >= 64 ? word : word & ((uint64_t{1} << kept) - 1);
 }
 
-// In place: bit k of word m becomes bit m of word k. Each step swaps the
-// off-diagonal quarters of every square of 2 j bits.
-void Transpose64(uint64_t (&block)[64]) {
-  uint64_t mask = 0x00000000FFFFFFFFu;  // the low j bits of every 2 j
-  for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
-    for (int k = 0; k < 64; k += 2 * j) {
-      for (int m = k; m < k + j; ++m) {
-        const uint64_t swapped = ((block[m] >> j) ^ block[m + j]) & mask;
-        block[m] ^= swapped << j;
-        block[m + j] ^= swapped;
-      }
+// One step of the transposition: in every square of 2 J words by 2 J bits,
+// the upper J bits of the first J words trade places with the lower J bits
+// of the next J words. lowBits holds the lower J bits of every 2 J.
+template <int J>
+void SwapQuarters(uint64_t (&block)[64], uint64_t lowBits) {
+  for (int k = 0; k < 64; k += 2 * J) {
+    for (int m = k; m < k + J; ++m) {
+      const uint64_t swapped = ((block[m] >> J) ^ block[m + J]) & lowBits;
+      block[m] ^= swapped << J;
+      block[m + J] ^= swapped;
     }
   }
+}
+
+// In place: bit k of word m becomes bit m of word k.
+void Transpose64(uint64_t (&block)[64]) {
+  SwapQuarters<32>(block, 0x00000000FFFFFFFFu);
+  SwapQuarters<16>(block, 0x0000FFFF0000FFFFu);
+  SwapQuarters<8>(block, 0x00FF00FF00FF00FFu);
+  SwapQuarters<4>(block, 0x0F0F0F0F0F0F0F0Fu);
+  SwapQuarters<2>(block, 0x3333333333333333u);
+  SwapQuarters<1>(block, 0x5555555555555555u);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(VersionTableTest, AlignmentCoordinatesFollowTheirRule) {
   for (int16_t v = 1; v <= MaxVersion; ++v) {
     SCOPED_TRACE(testing::Message() << "version " << v);
     const VersionRecord& r = VersionTable[v];
-    const int16_t expectedCount = v == 1 ? 0 : static_cast<int16_t>(v / 7 + 1);
+    const int16_t expectedCount = static_cast<int16_t>(v == 1 ? 0 : v / 7 + 1);
     ASSERT_EQ(r.nAlignCount, expectedCount);
     if (expectedCount == 0) continue;
     EXPECT_EQ(r.nAlignCoord[r.nAlignCount - 1], SideOf(v) - 7);
