@@ -54,7 +54,10 @@ void PutModules(PixelRowWriter& writer, const QrEncoder& enc, int16_t moduleRow,
   int32_t pendingBits = writer.pendingBits;
   uint8_t* next = writer.next;
   for (int16_t x = 0; x < count; ++x) {
-    pending = (pending << moduleSize) | (enc.m_byModuleData[x][moduleRow] == 0 ? lightModule : 0);
+    // Computed, not branched on: module colours follow no pattern a branch
+    // predictor could learn.
+    const uint64_t light = uint64_t{enc.m_byModuleData[x][moduleRow] == 0};
+    pending = (pending << moduleSize) | (lightModule & (0 - light));
     pendingBits += moduleSize;
     // Four bytes at a time keep the pending bits below 64.
     if (pendingBits >= 32) {

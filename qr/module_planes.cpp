@@ -23,27 +23,16 @@ uint64_t LoadEightBytes(const uint8_t* b) {
 
 // Bit k is set where (byte k AND cellBits) is not zero.
 uint64_t PackCellBits(uint64_t eightCells, uint8_t cellBits) {
-  const uint64_t selected = eightCells & (cellBits * LowBitOfEachByte);
-  // The top bit of each byte tells whether any other bit of it is set.
-  const uint64_t nonZero = (((selected & ~HighBitOfEachByte) + ~HighBitOfEachByte) | selected) & HighBitOfEachByte;
-  return ((nonZero >> 7) * GatherLowBits) >> 56;
-}
-
-// Word i of column x: the cells of rows 64 i to 64 i + 63 below n. Whole
-// eight-byte pieces are read as long as they stay inside the column's
-// MatrixSide bytes; the bits from n on are then cleared.
-uint64_t ColumnWord(const uint8_t* column, int16_t n, int16_t i, uint8_t cellBits) {
-  const int16_t first = static_cast<int16_t>(64 * i);
-  if (first >= n) return 0;
-  uint64_t word = 0;
-  const int16_t end = n < first + 64 ? n : static_cast<int16_t>(first + 64);
-  int16_t y = first;
-  for (; y < end && y + 8 <= MatrixSide; y = static_cast<int16_t>(y + 8)) {
-    word |= PackCellBits(LoadEightBytes(column + y), cellBits) << (y - first);
+  uint64_t lowBits = 0;
+  if ((cellBits & (cellBits - 1)) == 0) {
+    // One flag: its bit moved to the bottom of each byte.
+    lowBits = (eightCells >> __builtin_ctz(cellBits)) & LowBitOfEachByte;
+  } else {
+    // The top bit of each byte tells whether any other bit of it is set.
+    const uint64_t selected = eightCells & (cellBits * LowBitOfEachByte);
+    lowBits = ((((selected & ~HighBitOfEachByte) + ~HighBitOfEachByte) | selected) & HighBitOfEachByte) >> 7;
   }
-  if (y < end) word |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(end - y)), cellBits) << (y - first);
-  const int16_t kept = static_cast<int16_t>(end - first);
-  return kept >= 64 ? word : word & ((uint64_t{1} << kept) - 1);
+  return (lowBits * GatherLowBits) >> 56;
 }
 
 // One step of the transposition: in every square of 2 J words by 2 J bits,
@@ -74,10 +63,25 @@ void Transpose64(uint64_t (&block)[64]) {
 
 void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {
   const int16_t n = enc.m_nSideModules;
+  // Eight-byte pieces that cover the side, as far as they stay inside a
+  // column's MatrixSide bytes; the bits they bring from n on are cleared.
+  const int16_t covering = static_cast<int16_t>((n + 7) / 8);
+  const int16_t whole = covering * 8 <= MatrixSide ? covering : static_cast<int16_t>(MatrixSide / 8);
+  const ModuleLine inside = FirstBits(n);
   for (int16_t x = 0; x < MatrixSide; ++x) {
-    for (int16_t i = 0; i < LineWords; ++i) {
-      columns.line[x].word[i] = x < n ? ColumnWord(enc.m_byModuleData[x], n, i, cellBits) : 0;
+    ModuleLine line = {};
+    if (x < n) {
+      const uint8_t* column = enc.m_byModuleData[x];
+      for (int16_t p = 0; p < whole; ++p) {
+        line.word[p / 8] |= PackCellBits(LoadEightBytes(column + 8 * p), cellBits) << (8 * (p % 8));
+      }
+      if (whole < covering) {
+        const int16_t y = static_cast<int16_t>(8 * whole);
+        line.word[y / 64] |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(n - y)), cellBits) << (y % 64);
+      }
+      line = line & inside;
     }
+    columns.line[x] = line;
   }
 }
 
