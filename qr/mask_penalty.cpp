@@ -112,6 +112,15 @@ void ReadDarkPlanes(const QrEncoder& enc, DarkPlanes& planes) {
   Transpose(planes.columns, enc.m_nSideModules, planes.rows);
 }
 
+// rule(words, lines, n) of the columns plus that of the rows of the matrix.
+template <typename PlaneRule>
+int32_t SumOverColumnsAndRows(const QrEncoder& enc, PlaneRule rule) {
+  DarkPlanes planes;
+  ReadDarkPlanes(enc, planes);
+  const int16_t n = enc.m_nSideModules;
+  return WithLineWords(n, [&](auto words) { return rule(words, planes.columns, n) + rule(words, planes.rows, n); });
+}
+
 }  // namespace
 
 int32_t ScoreDarkPlanes(const ModulePlane& rows, const ModulePlane& columns, int16_t n) {
@@ -119,12 +128,8 @@ int32_t ScoreDarkPlanes(const ModulePlane& rows, const ModulePlane& columns, int
 }
 
 int32_t ScoreRuns(const QrEncoder& enc) {
-  DarkPlanes planes;
-  ReadDarkPlanes(enc, planes);
-  const int16_t n = enc.m_nSideModules;
-  return WithLineWords(n, [&](auto words) {
-    return PlaneRunPenalty<decltype(words)::value>(planes.columns, n) +
-           PlaneRunPenalty<decltype(words)::value>(planes.rows, n);
+  return SumOverColumnsAndRows(enc, [](auto words, const ModulePlane& lines, int16_t n) {
+    return PlaneRunPenalty<decltype(words)::value>(lines, n);
   });
 }
 
@@ -136,12 +141,8 @@ int32_t ScoreBlocks(const QrEncoder& enc) {
 }
 
 int32_t ScoreFinderLike(const QrEncoder& enc) {
-  DarkPlanes planes;
-  ReadDarkPlanes(enc, planes);
-  const int16_t n = enc.m_nSideModules;
-  return WithLineWords(n, [&](auto words) {
-    return PlaneFinderLikePenalty<decltype(words)::value>(planes.columns, n) +
-           PlaneFinderLikePenalty<decltype(words)::value>(planes.rows, n);
+  return SumOverColumnsAndRows(enc, [](auto words, const ModulePlane& lines, int16_t n) {
+    return PlaneFinderLikePenalty<decltype(words)::value>(lines, n);
   });
 }
 
