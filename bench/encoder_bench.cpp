@@ -71,14 +71,16 @@ BENCHMARK(BM_EncodeSymbol)
     ->ArgsProduct({{1, 10, 25, 38}, {-1, 3}})
     ->Unit(benchmark::kMicrosecond);
 
-// One trial of the mask search on the largest matrix.
-void BM_ScoreMaskVersion38(benchmark::State& state) {
+// One trial's score of a finished matrix, as the tests and the debug tools
+// take it (the search itself scores all eight masks from one reading).
+void BM_ScoreMask(benchmark::State& state) {
+  const int16_t version = static_cast<int16_t>(state.range(0));
   auto enc = std::make_unique<QrEncoder>();
-  const std::vector<uint8_t> source = SourceForVersion(38);
+  const std::vector<uint8_t> source = SourceForVersion(version);
   EncodeSymbol(*enc, EccLevel::M, 0, 1, 0, source.data(), static_cast<int16_t>(source.size()));
   for (auto _ : state) benchmark::DoNotOptimize(ScoreMask(*enc));
 }
-BENCHMARK(BM_ScoreMaskVersion38)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScoreMask)->ArgName("version")->Arg(1)->Arg(10)->Arg(25)->Arg(33)->Arg(38)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvo

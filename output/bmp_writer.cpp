@@ -42,17 +42,23 @@ void FillHeaders(uint8_t (&header)[54], int16_t sidePixels) {
   PutU32(header + 42, PixelsPerMetre);
 }
 
-// 32 pixels from x0 on, the leftmost in the top bit; a dark pixel is 0
-// (black), a light one 1, the other way round when reversed.
-void PackPixelGroup(const QrEncoder& enc, int16_t moduleSize, int16_t x0, int16_t y, int16_t reverse,
-                    uint8_t (&group)[4]) {
-  for (int i = 0; i < 32; ++i) {
-    const int16_t x = static_cast<int16_t>(x0 + i);
-    uint8_t bit = IsDarkPixel(enc, moduleSize, x, y) ? 0 : 1;
-    if (reverse == 1) bit ^= 1;
-    uint8_t& byte = group[i / 8];
-    byte = static_cast<uint8_t>(byte * 2 + bit);
+// Every stored row, the bottom one first: a dark pixel is 0 (black), a light
+// one 1, the other way round when reversed. The image rows of one module row
+// are the same bytes, so a row is packed only where its module row changes.
+int16_t WritePixelRows(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
+                       int16_t reverse) {
+  const uint32_t stride = BmpRowStride(sidePixels);
+  uint8_t row[MaxPixelRowBytes];
+  int32_t packedRow = -2;  // no module row is -2
+  for (int32_t y = sidePixels - 1; y >= 0; --y) {
+    const int16_t moduleRow = ModuleRowOfPixelRow(enc, moduleSize, static_cast<int16_t>(y));
+    if (moduleRow != packedRow) {
+      PackPixelRow(enc, moduleSize, moduleRow, reverse, static_cast<int16_t>(stride), row);
+      packedRow = moduleRow;
+    }
+    if (!WriteFileBuffer(buffer, row, static_cast<uint16_t>(stride))) return 0;
   }
+  return 1;
 }
 
 int16_t WriteImage(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
@@ -61,15 +67,7 @@ int16_t WriteImage(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t module
   FillHeaders(header, sidePixels);
   if (!WriteFileBuffer(buffer, header, sizeof header)) return 0;
   if (!WriteFileBuffer(buffer, Palette, sizeof Palette)) return 0;
-
-  const int32_t groups = static_cast<int32_t>(BmpRowStride(sidePixels) / 4);
-  for (int32_t y = sidePixels - 1; y >= 0; --y) {
-    for (int32_t g = 0; g < groups; ++g) {
-      uint8_t group[4] = {0, 0, 0, 0};
-      PackPixelGroup(enc, moduleSize, static_cast<int16_t>(32 * g), static_cast<int16_t>(y), reverse, group);
-      if (!WriteFileBuffer(buffer, group, sizeof group)) return 0;
-    }
-  }
+  if (!WritePixelRows(buffer, enc, moduleSize, sidePixels, reverse)) return 0;
   return FlushFileBuffer(buffer);
 }
 

@@ -8,26 +8,56 @@ namespace {
 constexpr uint16_t OddRowBank = 0x2000;  // odd rows lie in the second bank
 constexpr uint16_t BytesPerRow = 80;
 
+// The byte holding pixel (x, y) of the screen.
+uint16_t ScreenOffset(uint16_t x, uint16_t y) {
+  return static_cast<uint16_t>((y / 2) * BytesPerRow + (y % 2) * OddRowBank + x / 8);
+}
+
+// One packed row of the image onto screen row y, pixels 0 to pixels - 1; in
+// a byte the square covers only in part, the other bits keep their value.
+void DrawScreenRow(VideoMemory& video, uint16_t y, const uint8_t* row, int16_t pixels) {
+  for (int16_t x = 0; x < pixels; x = static_cast<int16_t>(x + 8)) {
+    const uint16_t offset = ScreenOffset(static_cast<uint16_t>(x), y);
+    const uint8_t bits = row[x / 8];
+    if (pixels - x >= 8) {
+      WriteVideoByte(video, offset, bits);
+    } else {
+      const uint8_t covered = static_cast<uint8_t>(0xFF00u >> (pixels - x));
+      const uint8_t old = ReadVideoByte(video, offset);
+      WriteVideoByte(video, offset, static_cast<uint8_t>((old & ~covered) | (bits & covered)));
+    }
+  }
+}
+
 }  // namespace
 
 void SetCgaPixel(VideoMemory& video, int16_t x, int16_t y, int16_t value) {
   const uint16_t ux = static_cast<uint16_t>(x);
   const uint16_t uy = static_cast<uint16_t>(y);
   if (ux >= CgaWidth || uy >= CgaHeight) return;
-  const uint16_t offset = static_cast<uint16_t>((uy / 2) * BytesPerRow + (uy % 2) * OddRowBank + ux / 8);
+  const uint16_t offset = ScreenOffset(ux, uy);
   const uint8_t mask = static_cast<uint8_t>(0x80 >> (ux % 8));
   const uint8_t old = ReadVideoByte(video, offset);
   WriteVideoByte(video, offset, value == 1 ? static_cast<uint8_t>(old | mask) : static_cast<uint8_t>(old & ~mask));
 }
 
+// A light pixel's bit is set and a dark one's cleared, as in a BMP row, so
+// whole packed bytes go to the screen; the part of the square past the
+// screen's right or bottom edge is not drawn.
 void DrawOnCga(VideoMemory& video, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
                int16_t reverse) {
-  for (int32_t y = sidePixels - 1; y >= 0; --y) {
-    for (int32_t x = 0; x < sidePixels; ++x) {
-      int16_t value = IsDarkPixel(enc, moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1;
-      if (reverse == 1) value = static_cast<int16_t>(1 - value);
-      SetCgaPixel(video, static_cast<int16_t>(x), static_cast<int16_t>(y), value);
+  const int16_t rows = sidePixels < CgaHeight ? sidePixels : CgaHeight;
+  const int16_t pixels = sidePixels < CgaWidth ? sidePixels : CgaWidth;
+  const int16_t rowBytes = static_cast<int16_t>((pixels + 7) / 8);
+  uint8_t row[CgaWidth / 8];
+  int16_t packedRow = -2;  // no module row is -2
+  for (int16_t y = static_cast<int16_t>(rows - 1); y >= 0; --y) {
+    const int16_t moduleRow = ModuleRowOfPixelRow(enc, moduleSize, y);
+    if (moduleRow != packedRow) {
+      PackPixelRow(enc, moduleSize, moduleRow, reverse, rowBytes, row);
+      packedRow = moduleRow;
     }
+    DrawScreenRow(video, static_cast<uint16_t>(y), row, pixels);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "qr/masking.h"
 #include "qr/masking_internal.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "qr/matrix_layout.h"
@@ -12,23 +11,10 @@ namespace {
 
 constexpr uint32_t FormatInfoGenerator = 0x537;  // x^10+x^8+x^5+x^4+x^2+x+1
 constexpr uint16_t FormatInfoMask = 0x5412;
-constexpr int32_t RunPenaltyOffset = 2;
-constexpr int32_t BlockPenalty = 3;
-constexpr int32_t FinderLikePenalty = 40;
-
-bool IsDark(uint8_t cell) { return (cell & DarkMask) != 0; }
-
-// One row or column of the matrix: module t lies at first[t * stride].
-struct MatrixLine {
-  const uint8_t* first;
-  int32_t stride;
-};
-
-MatrixLine Column(const QrEncoder& enc, int16_t x) { return {&enc.m_byModuleData[x][0], 1}; }
-MatrixLine Row(const QrEncoder& enc, int16_t y) { return {&enc.m_byModuleData[0][y], MatrixSide}; }
+constexpr int16_t PatternCount = 8;
 
 // The data bit is inverted where the condition holds; i is the row, j the column.
-bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
+constexpr bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
   switch (pattern) {
     case 0: return (i + j) % 2 == 0;
     case 1: return i % 2 == 0;
@@ -41,73 +27,138 @@ bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
   }
 }
 
+// Every mask condition repeats after 12 rows and 12 columns.
+constexpr int16_t MaskPeriod = 12;
+
+// One period of every pattern: bit j of row i is set where the condition holds.
+struct MaskPeriodTable {
+  uint16_t rows[PatternCount][MaskPeriod];
+};
+
+constexpr MaskPeriodTable BuildMaskPeriods() {
+  MaskPeriodTable table{};
+  for (int16_t p = 0; p < PatternCount; ++p) {
+    for (int16_t i = 0; i < MaskPeriod; ++i) {
+      for (int16_t j = 0; j < MaskPeriod; ++j) {
+        if (MaskConditionHolds(p, i, j)) table.rows[p][i] = static_cast<uint16_t>(table.rows[p][i] | (1u << j));
+      }
+    }
+  }
+  return table;
+}
+
+constexpr MaskPeriodTable MaskPeriods = BuildMaskPeriods();
+
+bool MaskInverts(int16_t pattern, int16_t i, int16_t j) {
+  return ((MaskPeriods.rows[pattern][i % MaskPeriod] >> (j % MaskPeriod)) & 1) != 0;
+}
+
 uint8_t FormatLevelCode(int16_t eccLevel) {
   static const uint8_t codes[4] = {1, 0, 3, 2};  // L M Q H
   return codes[eccLevel];
 }
 
-// The window holds the colours of modules s - 4 to s + 10 of a line, module
-// s + 10 in bit 0; modules outside the symbol count as light.
-constexpr uint32_t FinderCoreMask = 0x0FF8;   // modules s - 1 to s + 7
-constexpr uint32_t FinderCoreDark = 0x05D0;   // light, 1 0 1 1 1 0 1, light
-constexpr uint32_t LightBeforeMask = 0x7000;  // modules s - 4 to s - 2
-constexpr uint32_t LightAfterMask = 0x0007;   // modules s + 8 to s + 10
-constexpr int32_t FinderWindowLead = 10;      // t - s for the newest module t
-
-bool IsFinderLike(uint32_t window) {
-  return (window & FinderCoreMask) == FinderCoreDark &&
-         ((window & LightBeforeMask) == 0 || (window & LightAfterMask) == 0);
+// place(x, y, k) for bit k of both copies of the format information; the
+// timing modules (8, 6) and (6, 8) carry none. The dark module is not among them.
+template <typename Place>
+void ForEachFormatModule(int16_t n, Place place) {
+  // First copy, around the top-left finder.
+  for (int16_t k = 0; k <= 5; ++k) place(8, k, k);
+  place(8, 7, 6);
+  place(8, 8, 7);
+  place(7, 8, 8);
+  for (int16_t k = 9; k <= 14; ++k) place(static_cast<int16_t>(14 - k), 8, k);
+  // Second copy, split between the top-right and the bottom-left finder.
+  for (int16_t k = 0; k <= 7; ++k) place(static_cast<int16_t>(n - 1 - k), 8, k);
+  for (int16_t k = 8; k <= 14; ++k) place(8, static_cast<int16_t>(n - 15 + k), k);
 }
 
-int32_t RunPenalty(int32_t run) { return run >= 5 ? run - RunPenaltyOffset : 0; }
+// Module t of line k: bit t of line k of the plane.
+void SetLineBit(ModulePlane& plane, int16_t k, int16_t t, bool dark) {
+  uint64_t& word = plane.line[k].word[t / 64];
+  const uint64_t bit = uint64_t{1} << (t % 64);
+  word = dark ? (word | bit) : (word & ~bit);
+}
 
-struct LineScore {
-  int32_t runs;
-  int32_t finderLike;
+// Rows or columns: which of a module's coordinates picks its line.
+enum class LineKind { Columns, Rows };
+
+void SetModuleBit(ModulePlane& plane, LineKind kind, int16_t x, int16_t y, bool dark) {
+  if (kind == LineKind::Columns) {
+    SetLineBit(plane, x, y, dark);
+  } else {
+    SetLineBit(plane, y, x, dark);
+  }
+}
+
+// Where the pattern's condition holds along every line whose index has the
+// given residue modulo the period.
+ModuleLine PatternLine(int16_t pattern, LineKind kind, int16_t lineResidue) {
+  uint64_t period = 0;
+  for (int16_t t = 0; t < MaskPeriod; ++t) {
+    const bool holds = kind == LineKind::Columns ? MaskInverts(pattern, t, lineResidue)
+                                                 : MaskInverts(pattern, lineResidue, t);
+    if (holds) period |= uint64_t{1} << t;
+  }
+  ModuleLine line;
+  for (int16_t w = 0; w < LineWords; ++w) {
+    // Word w starts (64 w) mod 12 into the period.
+    const int phase = (64 * w) % MaskPeriod;
+    const uint64_t turned = ((period >> phase) | (period << (MaskPeriod - phase))) & 0xFFF;
+    uint64_t word = 0;
+    for (int at = 0; at < 64; at += MaskPeriod) word |= turned << at;
+    line.word[w] = word;
+  }
+  return line;
+}
+
+// What every trial of the search shares: the laid-out matrix as lines of one kind.
+struct LaidOutPlanes {
+  ModulePlane functionDark;  // the format modules in it are rewritten by each trial
+  ModulePlane dataDark;      // data modules whose codeword bit is 1
+  ModulePlane data;          // the modules a mask inverts
 };
 
-// Runs and finder-like patterns of one line in a single sweep.
-LineScore ScoreLine(MatrixLine line, int16_t n) {
-  LineScore score = {0, 0};
-  uint32_t window = 0;  // bits past the 15 the masks look at simply shift out
-  uint32_t colour = IsDark(line.first[0]) ? 1u : 0u;
-  int32_t runStart = 0;
-  for (int32_t t = 0; t < n; ++t) {
-    const uint32_t dark = IsDark(line.first[t * line.stride]) ? 1u : 0u;
-    // Selected with masks rather than branches: module colours follow no
-    // pattern a branch predictor could learn. All ones where a run ends.
-    const uint32_t runEnds = 0u - (dark ^ colour);
-    score.runs += static_cast<int32_t>(static_cast<uint32_t>(RunPenalty(t - runStart)) & runEnds);
-    runStart = static_cast<int32_t>((static_cast<uint32_t>(runStart) & ~runEnds) | (static_cast<uint32_t>(t) & runEnds));
-    colour = dark;
-    window = window * 2 + dark;
-    // The pattern starting at s = t - 10 is complete once module t is in;
-    // before t = 10 the core is not yet whole and cannot match.
-    if (IsFinderLike(window)) score.finderLike += FinderLikePenalty;
-  }
-  score.runs += RunPenalty(n - runStart);
-  // The last starts, n - 10 to n - 7, look past the edge, which is light.
-  for (int32_t s = n - FinderWindowLead; s <= n - 7; ++s) {
-    window = window * 2;
-    if (s >= 0 && IsFinderLike(window)) score.finderLike += FinderLikePenalty;
-  }
-  return score;
+void ReadLaidOutColumns(const QrEncoder& enc, LaidOutPlanes& columns) {
+  ExtractColumns(enc, FlagFunctionDark, columns.functionDark);
+  ExtractColumns(enc, FlagDataDark, columns.dataDark);
+  ExtractColumns(enc, FlagFunction, columns.data);
+  const ModuleLine inside = FirstBits(enc.m_nSideModules);
+  for (int16_t x = 0; x < enc.m_nSideModules; ++x) columns.data.line[x] = ~columns.data.line[x] & inside;
 }
 
-LineScore ScoreAllLines(const QrEncoder& enc) {
+void TransposeLaidOut(const LaidOutPlanes& columns, int16_t n, LaidOutPlanes& rows) {
+  Transpose(columns.functionDark, n, rows.functionDark);
+  Transpose(columns.dataDark, n, rows.dataDark);
+  Transpose(columns.data, n, rows.data);
+}
+
+// The dark modules, as lines of the laid-out planes' kind, of the matrix
+// after ApplyMask(pattern) and PlaceFormatInfo(pattern).
+void MaskedPlane(const QrEncoder& enc, const LaidOutPlanes& laidOut, LineKind kind, int16_t pattern,
+                 ModulePlane& dark) {
   const int16_t n = enc.m_nSideModules;
-  LineScore total = {0, 0};
+  ModuleLine inverted[MaskPeriod];
+  for (int16_t r = 0; r < MaskPeriod; ++r) inverted[r] = PatternLine(pattern, kind, r);
   for (int16_t k = 0; k < n; ++k) {
-    const LineScore column = ScoreLine(Column(enc, k), n);
-    const LineScore row = ScoreLine(Row(enc, k), n);
-    total.runs += column.runs + row.runs;
-    total.finderLike += column.finderLike + row.finderLike;
+    dark.line[k] =
+        laidOut.functionDark.line[k] | (laidOut.dataDark.line[k] ^ (inverted[k % MaskPeriod] & laidOut.data.line[k]));
   }
-  return total;
+  const uint16_t bits = FormatInfoBits(enc.m_nEccLevel, pattern);
+  ForEachFormatModule(n, [&dark, kind, bits](int16_t x, int16_t y, int16_t k) {
+    SetModuleBit(dark, kind, x, y, ((bits >> k) & 1) != 0);
+  });
+  SetModuleBit(dark, kind, 8, static_cast<int16_t>(n - 8), true);
 }
 
-// Every mask condition repeats after 12 rows and 12 columns.
-constexpr int16_t MaskPeriod = 12;
+// Reduces every module to 1 (dark) or 0 (light).
+void FlattenMatrix(QrEncoder& enc) {
+  const int16_t n = enc.m_nSideModules;
+  for (int16_t x = 0; x < n; ++x) {
+    uint8_t* column = enc.m_byModuleData[x];
+    for (int16_t y = 0; y < n; ++y) column[y] = static_cast<uint8_t>(((column[y] >> 4) | column[y]) & 1);
+  }
+}
 
 }  // namespace
 
@@ -121,20 +172,22 @@ uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern) {
 }
 
 void ApplyMask(QrEncoder& enc, int16_t pattern) {
-  // Condition of the pattern over one period, [column][row].
-  uint8_t inverted[MaskPeriod][MaskPeriod];
+  // The condition down the rows for each column residue, [residue][row].
+  uint8_t inverted[MaskPeriod][MatrixSide];
   for (int16_t j = 0; j < MaskPeriod; ++j) {
-    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskConditionHolds(pattern, i, j) ? 1 : 0;
+    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskInverts(pattern, i, j) ? 1 : 0;
+    for (int16_t i = MaskPeriod; i < MatrixSide; ++i) inverted[j][i] = inverted[j][i - MaskPeriod];
   }
   const int16_t n = enc.m_nSideModules;
   for (int16_t x = 0; x < n; ++x) {
-    const uint8_t* periodColumn = inverted[x % MaskPeriod];
+    const uint8_t* condition = inverted[x % MaskPeriod];
     uint8_t* column = enc.m_byModuleData[x];
     for (int16_t y = 0; y < n; ++y) {
-      uint8_t& cell = column[y];
-      if (cell & FlagFunction) continue;
-      const uint8_t dataDark = (cell & FlagDataDark) ? 1 : 0;
-      cell = static_cast<uint8_t>((cell & ~FlagMaskedDark) | (dataDark ^ periodColumn[y % MaskPeriod]));
+      // A data cell's masked bit becomes its data bit XOR the condition;
+      // function cells keep every bit.
+      const uint8_t cell = column[y];
+      const uint8_t isData = static_cast<uint8_t>(((cell >> 5) & 1) ^ 1);
+      column[y] = static_cast<uint8_t>(cell ^ ((cell ^ (cell >> 1) ^ condition[y]) & isData));
     }
   }
 }
@@ -142,63 +195,25 @@ void ApplyMask(QrEncoder& enc, int16_t pattern) {
 void PlaceFormatInfo(QrEncoder& enc, int16_t pattern) {
   const int16_t n = enc.m_nSideModules;
   const uint16_t bits = FormatInfoBits(enc.m_nEccLevel, pattern);
-  auto put = [&enc, bits](int32_t x, int32_t y, int bit) {
-    enc.m_byModuleData[x][y] = ((bits >> bit) & 1) ? FunctionDarkCell : FunctionLightCell;
-  };
-  // First copy, around the top-left finder, skipping the timing modules (8, 6) and (6, 8).
-  for (int k = 0; k <= 5; ++k) put(8, k, k);
-  put(8, 7, 6);
-  put(8, 8, 7);
-  put(7, 8, 8);
-  for (int k = 9; k <= 14; ++k) put(14 - k, 8, k);
-  // Second copy, split between the top-right and the bottom-left finder.
-  for (int k = 0; k <= 7; ++k) put(n - 1 - k, 8, k);
+  ForEachFormatModule(n, [&enc, bits](int16_t x, int16_t y, int16_t k) {
+    enc.m_byModuleData[x][y] = ((bits >> k) & 1) ? FunctionDarkCell : FunctionLightCell;
+  });
   enc.m_byModuleData[8][n - 8] = FunctionDarkCell;
-  for (int k = 8; k <= 14; ++k) put(8, n - 15 + k, k);
 }
 
-int32_t ScoreRuns(const QrEncoder& enc) { return ScoreAllLines(enc).runs; }
-
-int32_t ScoreBlocks(const QrEncoder& enc) {
+void ScoreAllMasks(const QrEncoder& enc, int32_t (&scores)[8]) {
   const int16_t n = enc.m_nSideModules;
-  int32_t blocks = 0;
-  for (int16_t x = 0; x < n - 1; ++x) {
-    const uint8_t* left = enc.m_byModuleData[x];
-    const uint8_t* right = enc.m_byModuleData[x + 1];
-    // Dark modules of the pair (x, y), (x + 1, y); a block has 0 or 4 in two rows.
-    int32_t upper = IsDark(left[0]) + IsDark(right[0]);
-    for (int16_t y = 1; y < n; ++y) {
-      const int32_t lower = IsDark(left[y]) + IsDark(right[y]);
-      const int32_t dark = upper + lower;
-      blocks += (dark == 0) | (dark == 4);
-      upper = lower;
-    }
+  LaidOutPlanes laidOutColumns;
+  LaidOutPlanes laidOutRows;
+  ReadLaidOutColumns(enc, laidOutColumns);
+  TransposeLaidOut(laidOutColumns, n, laidOutRows);
+  ModulePlane columns;
+  ModulePlane rows;
+  for (int16_t p = 0; p < PatternCount; ++p) {
+    MaskedPlane(enc, laidOutColumns, LineKind::Columns, p, columns);
+    MaskedPlane(enc, laidOutRows, LineKind::Rows, p, rows);
+    scores[p] = ScoreDarkPlanes(rows, columns, n);
   }
-  return blocks * BlockPenalty;
-}
-
-// A pattern needs a light module right next to both ends and four light
-// modules on at least one side; the symbol's edge counts as light.
-int32_t ScoreFinderLike(const QrEncoder& enc) { return ScoreAllLines(enc).finderLike; }
-
-int32_t CountLightModules(const QrEncoder& enc) {
-  const int16_t n = enc.m_nSideModules;
-  int32_t dark = 0;
-  for (int16_t x = 0; x < n; ++x) {
-    for (int16_t y = 0; y < n; ++y) dark += IsDark(enc.m_byModuleData[x][y]);
-  }
-  return static_cast<int32_t>(n) * n - dark;
-}
-
-int32_t ScoreBalance(int32_t lightModules, int16_t sideModules) {
-  // Whole steps of 5 away from the floored percentage 50.
-  const int32_t percent = 100 * lightModules / (static_cast<int32_t>(sideModules) * sideModules);
-  return 10 * (std::abs(50 - percent) / 5);
-}
-
-int32_t ScoreMask(const QrEncoder& enc) {
-  const LineScore lines = ScoreAllLines(enc);
-  return lines.runs + lines.finderLike + ScoreBlocks(enc) + ScoreBalance(CountLightModules(enc), enc.m_nSideModules);
 }
 
 void BuildMatrix(QrEncoder& enc) {
@@ -206,27 +221,17 @@ void BuildMatrix(QrEncoder& enc) {
   LayoutFunctionPatterns(enc);
   PlaceCodewords(enc);
   if (enc.m_nMaskPattern == -1) {
+    int32_t scores[PatternCount];
+    ScoreAllMasks(enc, scores);
     // A later pattern must score strictly lower, so ties go to the lowest number.
     enc.m_nMaskPattern = 0;
-    ApplyMask(enc, 0);
-    PlaceFormatInfo(enc, 0);
-    int32_t best = ScoreMask(enc);
-    for (int16_t p = 1; p <= 7; ++p) {
-      ApplyMask(enc, p);
-      PlaceFormatInfo(enc, p);
-      const int32_t score = ScoreMask(enc);
-      if (score < best) {
-        best = score;
-        enc.m_nMaskPattern = p;
-      }
+    for (int16_t p = 1; p < PatternCount; ++p) {
+      if (scores[p] < scores[enc.m_nMaskPattern]) enc.m_nMaskPattern = p;
     }
   }
   ApplyMask(enc, enc.m_nMaskPattern);
   PlaceFormatInfo(enc, enc.m_nMaskPattern);
-  const int16_t n = enc.m_nSideModules;
-  for (int16_t x = 0; x < n; ++x) {
-    for (int16_t y = 0; y < n; ++y) enc.m_byModuleData[x][y] = (enc.m_byModuleData[x][y] & DarkMask) ? 1 : 0;
-  }
+  FlattenMatrix(enc);
 }
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qr/encoder_state.h"
+#include "qr/module_planes_internal.h"
 
 namespace tarvo {
 
@@ -17,5 +18,12 @@ int32_t ScoreBlocks(const QrEncoder& enc);
 int32_t ScoreFinderLike(const QrEncoder& enc);
 int32_t CountLightModules(const QrEncoder& enc);
 int32_t ScoreBalance(int32_t lightModules, int16_t sideModules);
+
+// ScoreMask of the matrix whose dark modules are these rows and columns.
+int32_t ScoreDarkPlanes(const ModulePlane& rows, const ModulePlane& columns, int16_t n);
+
+// What ScoreMask gives after ApplyMask(p) and PlaceFormatInfo(p), for every
+// pattern p, from the laid-out matrix, which stays as it is.
+void ScoreAllMasks(const QrEncoder& enc, int32_t (&scores)[8]);
 
 }  // namespace tarvo

@@ -58,6 +58,28 @@ void PlaceTimingPatterns(QrEncoder& enc, int16_t n) {
   }
 }
 
+// The codeword sequence bit by bit, the most significant bit of each codeword first.
+struct CodewordBits {
+  const uint8_t* next;
+  const uint8_t* end;
+  uint32_t pending;  // the bits of the codeword not yet placed from bit 8 down, then a 1
+};
+
+constexpr uint32_t NoBitPending = 0x100;  // only the closing 1 left
+
+// Gives a data module the next bit, a function module nothing; false once
+// the sequence is used up.
+bool PlaceNextBit(CodewordBits& sequence, uint8_t& cell) {
+  if (cell & FlagFunction) return true;
+  if (sequence.pending == NoBitPending) {
+    if (sequence.next == sequence.end) return false;
+    sequence.pending = (uint32_t{*sequence.next++} << 1) | 1;
+  }
+  cell = (sequence.pending & 0x100u) ? FlagDataDark : 0;
+  sequence.pending = (sequence.pending << 1) & 0x1FFu;
+  return true;
+}
+
 }  // namespace
 
 void PlaceFinderPattern(QrEncoder& enc, int16_t x0, int16_t y0) {
@@ -114,30 +136,20 @@ void LayoutFunctionPatterns(QrEncoder& enc) {
 
 void PlaceCodewords(QrEncoder& enc) {
   const int16_t n = enc.m_nSideModules;
-  int16_t x = n;
-  int16_t y = static_cast<int16_t>(n - 1);
-  int16_t h = 1;
-  int16_t d = 1;
-  for (int16_t k = 0; k < enc.m_nTotalCodewords; ++k) {
-    for (int16_t b = 7; b >= 0; --b) {
-      do {
-        // The cursor zigzags over column pairs from the right; at the top or
-        // bottom edge it keeps the row, turns and moves two columns left,
-        // jumping over the vertical timing column.
-        x = static_cast<int16_t>(x + h);
-        h = static_cast<int16_t>(-h);
-        if (h == -1) {
-          y = static_cast<int16_t>(y + d);
-          if (y < 0 || y == n) {
-            y = y < 0 ? 0 : static_cast<int16_t>(n - 1);
-            d = static_cast<int16_t>(-d);
-            x = static_cast<int16_t>(x - 2);
-            if (x == 6) x = 5;
-          }
-        }
-      } while (enc.m_byModuleData[x][y] & FlagFunction);
-      enc.m_byModuleData[x][y] = ((enc.m_byInterleaved[k] >> b) & 1) ? FlagDataDark : 0;
+  CodewordBits bits{enc.m_byInterleaved, enc.m_byInterleaved + enc.m_nTotalCodewords, NoBitPending};
+  bool upwards = true;
+  // Column pairs from the right, the vertical timing column jumped over; in
+  // each pair the rows go up and down in turn, the right module of a row
+  // before the left one.
+  for (int16_t right = static_cast<int16_t>(n - 1); right > 0; right = static_cast<int16_t>(right - 2)) {
+    if (right == 6) right = 5;
+    uint8_t* rightColumn = enc.m_byModuleData[right];
+    uint8_t* leftColumn = enc.m_byModuleData[right - 1];
+    for (int16_t step = 0; step < n; ++step) {
+      const int16_t y = upwards ? static_cast<int16_t>(n - 1 - step) : step;
+      if (!PlaceNextBit(bits, rightColumn[y]) || !PlaceNextBit(bits, leftColumn[y])) return;
     }
+    upwards = !upwards;
   }
 }
 

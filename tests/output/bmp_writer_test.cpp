@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "output/raster.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +117,83 @@ TEST_F(BmpFixture, PixelRowsShowTheMatrixBottomUpInsideTheQuietZone) {
         const int expected = inSymbol && enc->m_byModuleData[column][row] ? 0 : 1;
         ASSERT_EQ(StoredBit(file, side, x, y), expected) << "size " << moduleSize << " x " << x << " y " << y;
       }
+    }
+  }
+}
+
+// A matrix of the given side with random dark modules; the cells past the
+// side hold dark values too, which no pixel may show.
+std::unique_ptr<QrEncoder> RandomMatrix(int16_t side, uint32_t seed) {
+  auto enc = std::make_unique<QrEncoder>();
+  enc->m_nSideModules = side;
+  for (int x = 0; x < MatrixSide; ++x) {
+    for (int y = 0; y < MatrixSide; ++y) {
+      seed = seed * 1103515245u + 12345u;
+      enc->m_byModuleData[x][y] = (x < side && y < side) ? static_cast<uint8_t>((seed >> 16) % 2) : 1;
+    }
+  }
+  return enc;
+}
+
+// The pixel rows as the plain writer makes them: every pixel, padding
+// included, asked of IsDarkPixel, 32 at a time, the bottom row first.
+std::string PerPixelRows(const QrEncoder& enc, int16_t moduleSize, int16_t side, int16_t reverse) {
+  const int groups = (side + 31) / 32;
+  std::string rows;
+  for (int y = side - 1; y >= 0; --y) {
+    for (int g = 0; g < groups; ++g) {
+      uint8_t group[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 32; ++i) {
+        int bit = IsDarkPixel(enc, moduleSize, static_cast<int16_t>(32 * g + i), static_cast<int16_t>(y)) ? 0 : 1;
+        if (reverse == 1) bit ^= 1;
+        group[i / 8] = static_cast<uint8_t>(group[i / 8] * 2 + bit);
+      }
+      rows.append(reinterpret_cast<const char*>(group), 4);
+    }
+  }
+  return rows;
+}
+
+struct WriterCase {
+  int16_t side;
+  std::vector<int16_t> moduleSizes;
+};
+
+// Every version's side class: one word of 32 pixels or many, padding or none.
+TEST_F(BmpFixture, PixelRowsMatchThePerPixelWriter) {
+  std::vector<int16_t> allSizes;
+  for (int16_t m = 1; m <= 20; ++m) allSizes.push_back(m);
+  const WriterCase cases[] = {
+      {21, allSizes}, {25, allSizes}, {29, allSizes}, {45, allSizes}, {57, {1, 2, 3, 5, 8, 13, 20}},
+      {101, {1, 4, 7, 16}}, {149, {1, 3, 20}}, {169, {1, 2, 9, 20}},
+  };
+  uint32_t seed = 1;
+  for (const WriterCase& c : cases) {
+    const auto enc = RandomMatrix(c.side, seed++);
+    for (const int16_t moduleSize : c.moduleSizes) {
+      for (int16_t reverse = 0; reverse <= 1; ++reverse) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " size " + std::to_string(moduleSize) + " reverse " +
+                     std::to_string(reverse));
+        const std::string file = Write(*enc, moduleSize, reverse);
+        const int16_t side = ImageSidePixels(*enc, moduleSize);
+        const std::string expected = PerPixelRows(*enc, moduleSize, side, reverse);
+        ASSERT_EQ(file.size(), 62 + expected.size());
+        ASSERT_TRUE(file.compare(62, std::string::npos, expected) == 0);
+      }
+    }
+  }
+}
+
+// A side handed in that is not the raster's own still gives, pixel for
+// pixel, what IsDarkPixel answers: cut inside a module, or light beyond.
+TEST_F(BmpFixture, AnyImageSideFollowsIsDarkPixel) {
+  const auto enc = RandomMatrix(21, 77);
+  for (const int16_t side : {int16_t{1}, int16_t{37}, int16_t{70}, int16_t{117}, int16_t{300}}) {
+    for (const int16_t moduleSize : {int16_t{1}, int16_t{3}, int16_t{4}}) {
+      SCOPED_TRACE("side " + std::to_string(side) + " size " + std::to_string(moduleSize));
+      ASSERT_EQ(WriteBmpFile(*buffer, *enc, moduleSize, path.c_str(), side, 0), 1);
+      const std::string file = ReadFileBytes(path);
+      ASSERT_TRUE(file.compare(62, std::string::npos, PerPixelRows(*enc, moduleSize, side, 0)) == 0);
     }
   }
 }

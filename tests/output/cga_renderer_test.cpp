@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "output/raster.h"
 
@@ -109,6 +110,57 @@ TEST_F(CgaFixture, AWideImageIsCutAfterColumn639) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 640; ++x) {
       ASSERT_EQ(ScreenBit(x, y), IsDarkPixel(*enc, 4, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1);
+    }
+  }
+}
+
+// The plain drawing: every pixel of the square, the bottom row first, through
+// SetCgaPixel, which clips.
+void DrawPixelByPixel(VideoMemory& video, const QrEncoder& enc, int16_t moduleSize, int16_t side, int16_t reverse) {
+  for (int y = side - 1; y >= 0; --y) {
+    for (int x = 0; x < side; ++x) {
+      int16_t value = IsDarkPixel(enc, moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1;
+      if (reverse == 1) value = static_cast<int16_t>(1 - value);
+      SetCgaPixel(video, static_cast<int16_t>(x), static_cast<int16_t>(y), value);
+    }
+  }
+}
+
+struct ScreenCase {
+  int16_t side;        // modules
+  int16_t moduleSize;  // the square: (side + 8) * moduleSize pixels
+};
+
+// Squares that end inside a byte, on a byte edge, past the bottom and past
+// the right edge, over a screen full of random bits that only the square may change.
+TEST(DrawOnCgaTest, MatchesThePixelByPixelDrawing) {
+  const ScreenCase cases[] = {{21, 1}, {21, 3}, {21, 4}, {21, 7}, {25, 5}, {29, 6},  {45, 2},
+                              {57, 3}, {57, 1}, {101, 1}, {101, 2}, {169, 4}, {169, 20}, {169, 1}};
+  uint32_t seed = 7;
+  for (const ScreenCase& c : cases) {
+    auto enc = std::make_unique<QrEncoder>();
+    enc->m_nSideModules = c.side;
+    for (int x = 0; x < c.side; ++x) {
+      for (int y = 0; y < c.side; ++y) {
+        seed = seed * 1103515245u + 12345u;
+        enc->m_byModuleData[x][y] = static_cast<uint8_t>((seed >> 16) % 2);
+      }
+    }
+    for (int16_t reverse = 0; reverse <= 1; ++reverse) {
+      SCOPED_TRACE("side " + std::to_string(c.side) + " size " + std::to_string(c.moduleSize) + " reverse " +
+                   std::to_string(reverse));
+      auto fast = std::make_unique<VideoMemory>();
+      for (uint8_t& b : fast->byData) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 24);
+      }
+      auto plain = std::make_unique<VideoMemory>(*fast);
+      const int16_t side = ImageSidePixels(*enc, c.moduleSize);
+      DrawOnCga(*fast, *enc, c.moduleSize, side, reverse);
+      DrawPixelByPixel(*plain, *enc, c.moduleSize, side, reverse);
+      for (int offset = 0; offset < VideoMemoryBytes; ++offset) {
+        ASSERT_EQ(fast->byData[offset], plain->byData[offset]) << "offset " << offset;
+      }
     }
   }
 }

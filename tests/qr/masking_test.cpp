@@ -554,7 +554,8 @@ TEST(ScoreMaskTest, AgreesWithThePlainRulesOnRandomMatrices) {
   const uint8_t darkCells[] = {0x01, 0x03, 0x30, 0x11};
   const uint8_t lightCells[] = {0x00, 0x02, 0x20};
   uint32_t seed = 777;
-  for (int16_t side : {int16_t{21}, int16_t{22}, int16_t{45}, int16_t{101}, int16_t{169}}) {
+  for (int16_t side : {int16_t{21}, int16_t{22}, int16_t{45}, int16_t{63}, int16_t{64}, int16_t{65}, int16_t{101},
+                       int16_t{128}, int16_t{129}, int16_t{169}}) {
     for (int percentDark : {15, 50, 85}) {
       SCOPED_TRACE("side " + std::to_string(side) + ", " + std::to_string(percentDark) + "% dark");
       auto enc = std::make_unique<QrEncoder>();
@@ -591,6 +592,106 @@ TEST(ScoreMaskTest, AgreesWithThePlainRulesOnAVersion38Symbol) {
     PlaceFormatInfo(*enc, pattern);
     ExpectScoresAgree(*enc);
     EXPECT_GE(ScoreFinderLike(*enc), 720);
+  }
+}
+
+// Cells past the side, in the 170 x 170 array, are no part of the symbol.
+TEST(ScoreMaskTest, CellsPastTheSideDoNotCount) {
+  uint32_t seed = 4242;
+  for (int16_t side : {int16_t{21}, int16_t{57}, int16_t{64}, int16_t{129}, int16_t{169}}) {
+    SCOPED_TRACE("side " + std::to_string(side));
+    auto enc = std::make_unique<QrEncoder>();
+    enc->m_nSideModules = side;
+    for (int x = 0; x < MatrixSide; ++x) {
+      for (int y = 0; y < MatrixSide; ++y) {
+        seed = seed * 1103515245u + 12345u;
+        enc->m_byModuleData[x][y] = (seed >> 20) % 2 ? 0x01 : 0x00;
+      }
+    }
+    ExpectScoresAgree(*enc);
+  }
+}
+
+// The laid-out matrix of the version with random codewords.
+std::unique_ptr<QrEncoder> LaidOutWithRandomCodewords(int16_t version, int16_t level, uint32_t& seed) {
+  auto enc = std::make_unique<QrEncoder>();
+  enc->m_nSymbolVersion = version;
+  enc->m_nSideModules = static_cast<int16_t>(4 * version + 17);
+  enc->m_nTotalCodewords = VersionTable[version].nTotalCodewords;
+  enc->m_nEccLevel = level;
+  for (int k = 0; k < enc->m_nTotalCodewords; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    enc->m_byInterleaved[k] = static_cast<uint8_t>(seed >> 16);
+  }
+  LayoutFunctionPatterns(*enc);
+  PlaceCodewords(*enc);
+  return enc;
+}
+
+// The search scores every pattern from one reading of the laid-out matrix;
+// each score must be what masking the matrix in place and scoring it gives,
+// also when an earlier trial has left its mask and format information behind.
+TEST(ScoreAllMasksTest, AgreesWithMaskingInPlaceInEveryVersion) {
+  uint32_t seed = 31337;
+  for (int16_t version = 1; version <= 38; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const int16_t level = static_cast<int16_t>(version % 4);
+    auto enc = LaidOutWithRandomCodewords(version, level, seed);
+    int32_t fast[8];
+    ScoreAllMasks(*enc, fast);
+    ApplyMask(*enc, 6);
+    PlaceFormatInfo(*enc, 6);
+    int32_t afterTrial[8];
+    ScoreAllMasks(*enc, afterTrial);
+    for (int16_t p = 0; p <= 7; ++p) {
+      ApplyMask(*enc, p);
+      PlaceFormatInfo(*enc, p);
+      const int32_t inPlace = ScoreMask(*enc);
+      EXPECT_EQ(fast[p], inPlace) << "pattern " << p;
+      EXPECT_EQ(afterTrial[p], inPlace) << "pattern " << p << " after a trial of pattern 6";
+    }
+  }
+}
+
+TEST(ScoreAllMasksTest, LeavesTheMatrixAsItWas) {
+  uint32_t seed = 5;
+  auto enc = LaidOutWithRandomCodewords(7, EccLevel::H, seed);
+  std::vector<uint8_t> before(&enc->m_byModuleData[0][0], &enc->m_byModuleData[0][0] + MatrixSide * MatrixSide);
+  int32_t scores[8];
+  ScoreAllMasks(*enc, scores);
+  EXPECT_EQ(std::memcmp(before.data(), enc->m_byModuleData, before.size()), 0);
+}
+
+// The search's choice in every version is the first lowest of the scores
+// that masking in place gives, and the finished matrix is that pattern's.
+TEST(BuildMatrixTest, ChoosesTheFirstLowestInPlaceScoreInEveryVersion) {
+  uint32_t seed = 2024;
+  for (int16_t version = 1; version <= 38; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    auto placed = LaidOutWithRandomCodewords(version, EccLevel::L, seed);
+    int16_t best = 0;
+    int32_t bestScore = 0;
+    for (int16_t p = 0; p <= 7; ++p) {
+      ApplyMask(*placed, p);
+      PlaceFormatInfo(*placed, p);
+      const int32_t score = ScoreMask(*placed);
+      if (p == 0 || score < bestScore) {
+        best = p;
+        bestScore = score;
+      }
+    }
+    ApplyMask(*placed, best);
+    PlaceFormatInfo(*placed, best);
+    auto enc = std::make_unique<QrEncoder>();
+    enc->m_nSymbolVersion = version;
+    enc->m_nSideModules = placed->m_nSideModules;
+    enc->m_nTotalCodewords = placed->m_nTotalCodewords;
+    enc->m_nEccLevel = EccLevel::L;
+    enc->m_nMaskPattern = -1;
+    std::memcpy(enc->m_byInterleaved, placed->m_byInterleaved, sizeof enc->m_byInterleaved);
+    BuildMatrix(*enc);
+    ASSERT_EQ(enc->m_nMaskPattern, best);
+    EXPECT_EQ(Flattened(*enc), Flattened(*placed));
   }
 }
 

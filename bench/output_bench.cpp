@@ -1,0 +1,51 @@
+// Output speed: the BMP file of a finished symbol, by version and module size.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "output/bmp_writer.h"
+#include "output/bmp_writer_internal.h"
+#include "output/raster.h"
+#include "qr/encode_symbol.h"
+#include "qr/tables.h"
+
+namespace tarvo {
+namespace {
+
+// Lower-case letters and spaces that need exactly the version at level L.
+std::vector<uint8_t> LettersForVersion(int16_t version) {
+  const int32_t headerBits = 4 + CharCountBits[Byte][VersionGroup(version)];
+  const int32_t bytes = (VersionTable[version].nDataCodewords[EccLevel::L] * 8 - headerBits) / 8;
+  std::vector<uint8_t> text(static_cast<size_t>(bytes));
+  for (size_t i = 0; i < text.size(); ++i) text[i] = i % 6 == 5 ? ' ' : static_cast<uint8_t>('a' + i * 7 % 26);
+  return text;
+}
+
+// The file goes to /dev/null: what is measured is the pixel rows and the
+// buffer, not the disk.
+void BM_WriteBmpFile(benchmark::State& state) {
+  const int16_t version = static_cast<int16_t>(state.range(0));
+  const int16_t moduleSize = static_cast<int16_t>(state.range(1));
+  auto enc = std::make_unique<QrEncoder>();
+  auto buffer = std::make_unique<FileWriteBuffer>();
+  const std::vector<uint8_t> text = LettersForVersion(version);
+  if (!EncodeSymbol(*enc, EccLevel::L, 0, 1, -1, text.data(), static_cast<int16_t>(text.size())) ||
+      enc->m_nSymbolVersion != version) {
+    state.SkipWithError("wrong version");
+    return;
+  }
+  const int16_t side = ImageSidePixels(*enc, moduleSize);
+  for (auto _ : state) {
+    if (!WriteBmpFile(*buffer, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(BmpHeaderBytes + BmpRowStride(side) * static_cast<uint32_t>(side)));
+}
+BENCHMARK(BM_WriteBmpFile)
+    ->ArgNames({"version", "size"})
+    ->ArgsProduct({{1, 10, 25, 33, 38}, {1, 4, 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tarvo

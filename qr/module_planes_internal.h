@@ -1,0 +1,139 @@
+// The module matrix as bit planes: every row and every column one line of
+// bits, for the mask search, the penalty rules and their tests.
+#pragma once
+
+#include <cstdint>
+
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+constexpr int16_t LineWords = 3;  // 169 modules fit in three 64-bit words
+
+// One row or column, or its first Words words: module t in bit t % 64 of
+// word t / 64.
+template <int Words>
+struct BitLine {
+  uint64_t word[static_cast<unsigned>(Words)];
+};
+
+using ModuleLine = BitLine<LineWords>;
+
+// Line k is column k (bit t its row t) or row k (bit t its column t).
+struct ModulePlane {
+  ModuleLine line[MatrixSide];
+};
+
+// Words needed for a line of n modules, 1 to LineWords.
+inline int16_t WordsOfSide(int16_t n) { return static_cast<int16_t>((n + 63) / 64); }
+
+// The first Words words of a line; a side that fits them needs no more.
+template <int Words>
+BitLine<Words> LeadingWords(const ModuleLine& line) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) r.word[i] = line.word[i];
+  return r;
+}
+
+template <int Words>
+BitLine<Words> operator&(const BitLine<Words>& a, const BitLine<Words>& b) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] & b.word[i];
+  return r;
+}
+
+template <int Words>
+BitLine<Words> operator|(const BitLine<Words>& a, const BitLine<Words>& b) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] | b.word[i];
+  return r;
+}
+
+template <int Words>
+BitLine<Words> operator^(const BitLine<Words>& a, const BitLine<Words>& b) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] ^ b.word[i];
+  return r;
+}
+
+template <int Words>
+BitLine<Words> operator~(const BitLine<Words>& a) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) r.word[i] = ~a.word[i];
+  return r;
+}
+
+// Bit t of the result is bit t + k of the line; past the line's end it is 0. 0 < k < 64.
+template <int Words>
+BitLine<Words> ShiftDown(const BitLine<Words>& a, int k) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) {
+    const uint64_t carried = i + 1 < Words ? a.word[i + 1] << (64 - k) : 0;
+    r.word[i] = (a.word[i] >> k) | carried;
+  }
+  return r;
+}
+
+// Bit t of the result is bit t - k of the line; before its start it is 0. 0 < k < 64.
+template <int Words>
+BitLine<Words> ShiftUp(const BitLine<Words>& a, int k) {
+  BitLine<Words> r;
+  for (int i = 0; i < Words; ++i) {
+    const uint64_t carried = i > 0 ? a.word[i - 1] >> (64 - k) : 0;
+    r.word[i] = (a.word[i] << k) | carried;
+  }
+  return r;
+}
+
+// Set bits, counted a byte at a time by the halving method: the baseline
+// x86-64 has no population-count instruction.
+template <int Words>
+uint64_t ByteCounts(const BitLine<Words>& a) {
+  uint64_t bytes = 0;  // each byte at most 8 * Words
+  for (int i = 0; i < Words; ++i) {
+    uint64_t v = a.word[i];
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    bytes += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  }
+  return bytes;
+}
+
+// The sum of the bytes, when it is below 256: no partial sum carries.
+inline int32_t SumOfByteCounts(uint64_t bytes) {
+  return static_cast<int32_t>((bytes * 0x0101010101010101u) >> 56);
+}
+
+template <int Words>
+int32_t CountBits(const BitLine<Words>& a) {
+  return SumOfByteCounts(ByteCounts(a));
+}
+
+template <int Words>
+bool IsEmpty(const BitLine<Words>& a) {
+  uint64_t any = 0;
+  for (int i = 0; i < Words; ++i) any |= a.word[i];
+  return any == 0;
+}
+
+// Bits 0 to count - 1 set, 0 <= count <= 64 * Words.
+template <int Words = LineWords>
+BitLine<Words> FirstBits(int16_t count) {
+  BitLine<Words> line;
+  for (int i = 0; i < Words; ++i) {
+    const int32_t inWord = count - 64 * i;
+    line.word[i] = inWord >= 64 ? ~uint64_t{0} : (inWord <= 0 ? 0 : (uint64_t{1} << inWord) - 1);
+  }
+  return line;
+}
+
+// The columns of the N x N corner, a bit set where (cell AND cellBits) is not
+// zero; every bit from N on and every line from N on is 0.
+void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns);
+
+// Rows from columns (or the other way round) for a side of n: lines 0 to
+// n - 1 of from, bits from n on 0, give lines 0 to n - 1 of to, bits from n
+// on 0. Lines from the next multiple of 64 above n on are left as they were.
+void Transpose(const ModulePlane& from, int16_t n, ModulePlane& to);
+
+}  // namespace tarvo
