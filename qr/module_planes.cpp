@@ -1,5 +1,7 @@
 #include "qr/module_planes_internal.h"
 
+#include <cstddef>
+
 namespace tarvo {
 namespace {
 
@@ -73,7 +75,7 @@ void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns
     if (x < n) {
       const uint8_t* column = enc.m_byModuleData[x];
       for (int16_t p = 0; p < whole; ++p) {
-        line.word[p / 8] |= PackCellBits(LoadEightBytes(column + 8 * p), cellBits) << (8 * (p % 8));
+        line.word[p / 8] |= PackCellBits(LoadEightBytes(column + static_cast<ptrdiff_t>(8 * p)), cellBits) << (8 * (p % 8));
       }
       if (whole < covering) {
         const int16_t y = static_cast<int16_t>(8 * whole);

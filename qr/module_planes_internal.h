@@ -120,6 +120,8 @@ bool IsEmpty(const BitLine<Words>& a) {
 template <int Words = LineWords>
 BitLine<Words> FirstBits(int16_t count) {
   BitLine<Words> line;
+  // cppcheck-suppress syntaxError ; cppcheck 2.10 fails to expand this loop when it is reached from the
+  // penalty templates (mask_penalty.cpp is then left to clang-tidy); both compilers take it.
   for (int i = 0; i < Words; ++i) {
     const int32_t inWord = count - 64 * i;
     line.word[i] = inWord >= 64 ? ~uint64_t{0} : (inWord <= 0 ? 0 : (uint64_t{1} << inWord) - 1);
