@@ -44,7 +44,6 @@ int16_t AlphanumericSymbolIndex(uint8_t c) {
   return -1;
 }
 
-
 // The segment table while a merge pass runs over it. A segment that is taken
 // in leaves a gap instead of moving every later entry down: entries before the
 // gap keep their places, entries after it sit gap places further on. Merges
@@ -279,6 +278,7 @@ void MergeAlphanumericSegments(QrEncoder& enc, int16_t group) {
   SegmentView view = OpenView(enc);
   int16_t i = 0;
   while (i < view.count - 1) {
+    const int16_t previous = static_cast<int16_t>(i - 1);
     const int16_t next = static_cast<int16_t>(i + 1);
     const int16_t afterNext = static_cast<int16_t>(i + 2);
     if (!IsNumericAlphanumericPair(ModeAt(view, i), ModeAt(view, next))) {
@@ -291,17 +291,16 @@ void MergeAlphanumericSegments(QrEncoder& enc, int16_t group) {
       ++i;
       continue;
     }
-    const bool byteLeft = i >= 1 && ModeAt(view, static_cast<int16_t>(i - 1)) == Byte;
+    const bool byteLeft = i >= 1 && ModeAt(view, previous) == Byte;
     const bool byteRight = afterNext < view.count && ModeAt(view, afterNext) == Byte;
     const bool leftQualifies =
-        byteLeft && SegmentBitLength(Byte, LengthAt(view, static_cast<int16_t>(i - 1)) + LengthAt(view, i), group) +
-                            SegmentCost(view, next, group) <=
-                        SegmentBitLength(Byte, LengthAt(view, static_cast<int16_t>(i - 1)), group) + joined;
+        byteLeft && SegmentBitLength(Byte, LengthAt(view, previous) + LengthAt(view, i), group) + SegmentCost(view, next, group) <=
+                        SegmentBitLength(Byte, LengthAt(view, previous), group) + joined;
     const bool rightQualifies =
         byteRight && SegmentCost(view, i, group) + SegmentBitLength(Byte, LengthAt(view, next) + LengthAt(view, afterNext), group) <=
                          SegmentBitLength(Byte, LengthAt(view, afterNext), group) + joined;
     if (leftQualifies) {
-      TakeInNext(view, static_cast<int16_t>(i - 1));
+      TakeInNext(view, previous);
     } else if (rightQualifies) {
       ModeAt(view, next) = Byte;
       TakeInNext(view, next);
@@ -309,7 +308,7 @@ void MergeAlphanumericSegments(QrEncoder& enc, int16_t group) {
       if (afterNext < view.count && ModeAt(view, afterNext) == Alphanumeric) TakeInNext(view, next);
       ModeAt(view, i) = Alphanumeric;
       TakeInNext(view, i);
-      if (i >= 1 && ModeAt(view, static_cast<int16_t>(i - 1)) == Alphanumeric) TakeInNext(view, static_cast<int16_t>(i - 1));
+      if (i >= 1 && ModeAt(view, previous) == Alphanumeric) TakeInNext(view, previous);
     }
   }
   CloseView(view);

@@ -262,7 +262,7 @@ uint64_t LoadWord(const uint8_t* bytes) {
 
 void StoreWord(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
 
-// The multiples lead·g(x) of a block's generator g for every lead, kept as two
+// The multiples lead * g(x) of a block's generator g for every lead, kept as two
 // sets of sixteen rows: a lead's row is the row of its low four bits XOR the
 // row of its high four bits, since multiplying distributes over addition.
 struct GeneratorMultiples {
@@ -270,7 +270,7 @@ struct GeneratorMultiples {
   uint8_t high[16][RowBytes];  // leads 0, 16, 32, ..., 240
 };
 
-// Fills rows[f] with (f << shift)·g(x), coefficients highest power first, in
+// Fills rows[f] with (f << shift) * g(x), coefficients highest power first, in
 // rows that hold 0 on entry.
 void FillMultiples(const uint8_t* generator, int16_t degree, int16_t shift, uint8_t (&rows)[16][RowBytes]) {
   for (int16_t f = 1; f < 16; ++f) {
@@ -308,7 +308,7 @@ void ComputeEccCodewords(uint8_t* work, int16_t dataCount, int16_t eccCount) {
   // move in as every step shifts the remainder by one place.
   uint8_t remainder[RowBytes + 1] = {};
   for (int16_t step = 0; step < dataCount; ++step) {
-    // Subtracting lead·g(x) clears the leading term, which then drops out.
+    // Subtracting lead * g(x) clears the leading term, which then drops out.
     const uint8_t lead = static_cast<uint8_t>(work[step] ^ remainder[0]);
     const uint8_t* low = multiples.low[lead & 0x0F];
     const uint8_t* high = multiples.high[lead >> 4];
