@@ -1,6 +1,7 @@
 // Encoder speed: the bit stream, one Reed-Solomon block and whole symbols.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +28,28 @@ std::vector<uint8_t> MixedSource(size_t length) {
   return source;
 }
 
-void BM_BuildBitStream(benchmark::State& state) {
+// Lower-case letters and spaces, like bench/compare's encode case: every space
+// opens a segment and the byte merge pass joins them all again.
+std::vector<uint8_t> LettersAndSpaces(size_t length) {
+  const char chars[] = "abcdefghijklmnopqrstuvwxyz      ";
+  std::vector<uint8_t> source;
+  uint32_t s = 2000;
+  while (source.size() < length) {
+    s = (s * 1103515245u + 12345u) % 2147483648u;
+    source.push_back(static_cast<uint8_t>(chars[(s / 65536) % 32]));
+  }
+  return source;
+}
+
+void BM_BuildBitStream(benchmark::State& state, std::vector<uint8_t> (*makeSource)(size_t)) {
   auto enc = std::make_unique<QrEncoder>();
-  const std::vector<uint8_t> source = MixedSource(static_cast<size_t>(state.range(0)));
+  const std::vector<uint8_t> source = makeSource(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(BuildBitStream(*enc, source.data(), static_cast<int16_t>(source.size()), 2));
   }
 }
-BENCHMARK(BM_BuildBitStream)->Arg(20)->Arg(2956);
+BENCHMARK_CAPTURE(BM_BuildBitStream, mixed, MixedSource)->Arg(20)->Arg(2956);
+BENCHMARK_CAPTURE(BM_BuildBitStream, letters_and_spaces, LettersAndSpaces)->Arg(2000);
 
 void BM_ComputeEccCodewordsLargestBlock(benchmark::State& state) {
   uint8_t work[EccWorkBytes] = {};

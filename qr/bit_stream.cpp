@@ -8,6 +8,29 @@
 namespace tarvo {
 
 namespace {
+constexpr uint8_t N = Numeric, A = Alphanumeric, B = Byte, K = Kanji;
+}  // namespace
+
+const uint8_t ByteClassTable[256] = {
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // 00-0F
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // 10-1F
+    A, B, B, B, A, A, B, B, B, B, A, A, B, A, A, A,  // 20-2F: space $ % * + - . /
+    N, N, N, N, N, N, N, N, N, N, A, B, B, B, B, B,  // 30-3F: 0-9 :
+    B, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A,  // 40-4F: A-O
+    A, A, A, A, A, A, A, A, A, A, A, B, B, B, B, B,  // 50-5F: P-Z
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // 60-6F
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // 70-7F
+    B, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K,  // 80-8F: kanji leads from 81
+    K, K, K, K, K, K, K, K, K, K, K, K, K, K, K, K,  // 90-9F: kanji leads
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // A0-AF
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // B0-BF
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // C0-CF
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // D0-DF
+    K, K, K, K, K, K, K, K, K, K, K, K, B, B, B, B,  // E0-EF: kanji leads to EB
+    B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, B,  // F0-FF
+};
+
+namespace {
 
 constexpr int16_t ModeIndicatorBits = 4;
 
@@ -21,17 +44,55 @@ int16_t AlphanumericSymbolIndex(uint8_t c) {
   return -1;
 }
 
-// The table's segment i takes in segment i + 1: lengths add up, later entries move down.
-void TakeInNext(QrEncoder& enc, int16_t i) {
-  enc.m_nSegmentLength[i] = static_cast<int16_t>(enc.m_nSegmentLength[i] + enc.m_nSegmentLength[i + 1]);
-  const size_t later = static_cast<size_t>(enc.m_nSegmentCount - i - 2);
-  std::memmove(&enc.m_bySegmentMode[i + 1], &enc.m_bySegmentMode[i + 2], later * sizeof enc.m_bySegmentMode[0]);
-  std::memmove(&enc.m_nSegmentLength[i + 1], &enc.m_nSegmentLength[i + 2], later * sizeof enc.m_nSegmentLength[0]);
-  --enc.m_nSegmentCount;
+// The segment table while a merge pass runs over it. A segment that is taken
+// in leaves a gap instead of moving every later entry down: entries before the
+// gap keep their places, entries after it sit gap places further on. Merges
+// only ever remove a neighbour of the pass's index, so the gap follows the
+// pass a place or two at a time, and closing it moves the rest down once.
+struct SegmentView {
+  QrEncoder& enc;
+  int16_t count;      // segments, the gap not counted
+  int16_t split = 0;  // segments before the gap
+  int16_t gap = 0;    // places the removed segments left
+};
+
+SegmentView OpenView(QrEncoder& enc) { return SegmentView{enc, enc.m_nSegmentCount}; }
+
+int16_t Slot(const SegmentView& view, int16_t i) { return i < view.split ? i : static_cast<int16_t>(i + view.gap); }
+
+uint8_t& ModeAt(SegmentView& view, int16_t i) { return view.enc.m_bySegmentMode[Slot(view, i)]; }
+
+int16_t& LengthAt(SegmentView& view, int16_t i) { return view.enc.m_nSegmentLength[Slot(view, i)]; }
+
+void MoveSegment(QrEncoder& enc, int16_t from, int16_t to) {
+  enc.m_bySegmentMode[to] = enc.m_bySegmentMode[from];
+  enc.m_nSegmentLength[to] = enc.m_nSegmentLength[from];
 }
 
-int32_t SegmentCost(const QrEncoder& enc, int16_t i, int16_t group) {
-  return SegmentBitLength(enc.m_bySegmentMode[i], enc.m_nSegmentLength[i], group);
+// Moves the gap to just before segment i.
+void MoveGapTo(SegmentView& view, int16_t i) {
+  for (; view.split < i; ++view.split) MoveSegment(view.enc, static_cast<int16_t>(view.split + view.gap), view.split);
+  while (view.split > i) {
+    --view.split;
+    MoveSegment(view.enc, view.split, static_cast<int16_t>(view.split + view.gap));
+  }
+}
+
+// Segment i takes in segment i + 1: the lengths add up and i + 1 leaves the table.
+void TakeInNext(SegmentView& view, int16_t i) {
+  LengthAt(view, i) = static_cast<int16_t>(LengthAt(view, i) + LengthAt(view, static_cast<int16_t>(i + 1)));
+  MoveGapTo(view, static_cast<int16_t>(i + 1));
+  ++view.gap;
+  --view.count;
+}
+
+void CloseView(SegmentView& view) {
+  MoveGapTo(view, view.count);
+  view.enc.m_nSegmentCount = view.count;
+}
+
+int32_t SegmentCost(SegmentView& view, int16_t i, int16_t group) {
+  return SegmentBitLength(ModeAt(view, i), LengthAt(view, i), group);
 }
 
 bool IsNumericAlphanumericPair(uint8_t a, uint8_t b) {
@@ -40,12 +101,12 @@ bool IsNumericAlphanumericPair(uint8_t a, uint8_t b) {
 
 uint8_t ClassAt(const uint8_t* text, int16_t p, int16_t length, int16_t* covered) {
   *covered = 1;
+  const uint8_t cls = ByteClassTable[text[p]];
+  if (cls != Kanji) return cls;
   if (p < length - 1 && IsKanjiPair(text[p], text[p + 1])) {
     *covered = 2;
     return Kanji;
   }
-  if (IsNumericByte(text[p])) return Numeric;
-  if (IsAlphanumericByte(text[p])) return Alphanumeric;
   return Byte;
 }
 
@@ -89,8 +150,20 @@ void WriteAlphanumericData(QrEncoder& enc, const uint8_t* chars, int16_t length)
   if (i < length) AppendField(enc, AlphanumericValue(chars[i]), 6);
 }
 
+// Every byte lands at the same bit offset, so each one is ORed into two
+// neighbouring stream bytes. The bytes that fit are written; one past
+// MaxDataBits ends the stream with -1, as appending it field by field would.
 void WriteByteData(QrEncoder& enc, const uint8_t* bytes, int16_t length) {
-  for (int16_t i = 0; i < length; ++i) AppendField(enc, bytes[i], 8);
+  if (enc.m_nBitCount == -1) return;
+  const int32_t room = (MaxDataBits - enc.m_nBitCount) / 8;
+  const int16_t fitting = length <= room ? length : static_cast<int16_t>(room);
+  const uint32_t offset = static_cast<uint32_t>(enc.m_nBitCount) % 8;
+  uint8_t* out = enc.m_byDataStream + enc.m_nBitCount / 8;
+  for (int16_t i = 0; i < fitting; ++i) {
+    out[i] = static_cast<uint8_t>(out[i] | (bytes[i] >> offset));
+    if (offset != 0) out[i + 1] = static_cast<uint8_t>(out[i + 1] | (bytes[i] << (8 - offset)));
+  }
+  enc.m_nBitCount = fitting < length ? int16_t{-1} : static_cast<int16_t>(enc.m_nBitCount + 8 * length);
 }
 
 void WriteKanjiData(QrEncoder& enc, const uint8_t* pairs, int16_t length) {
@@ -166,11 +239,18 @@ int32_t SegmentBitLength(uint8_t mode, int32_t length, int16_t group) {
 
 int16_t AppendBits(QrEncoder& enc, int16_t position, uint16_t value, int16_t count) {
   if (position == -1 || static_cast<int32_t>(position) + count > MaxDataBits) return -1;
-  for (int16_t i = 0; i < count; ++i) {
-    if ((static_cast<uint32_t>(value) >> (count - 1 - i)) & 1u) {
-      const int32_t bit = position + i;
-      enc.m_byDataStream[bit / 8] = static_cast<uint8_t>(enc.m_byDataStream[bit / 8] | (0x80u >> (bit % 8)));
-    }
+  if (count > 0) {
+    // Past 16 bits the field leads with zeros: only its low 16 bits are set.
+    const uint32_t width = count < 16 ? static_cast<uint32_t>(count) : 16u;
+    const uint32_t first = static_cast<uint32_t>(position + count) - width;
+    const uint32_t offset = first % 8;
+    // The set bits lie in the three bytes from the first one: place them in a
+    // 24-bit window over those bytes and OR in the bytes they reach.
+    const uint32_t window = (value & ((1u << width) - 1u)) << (24 - offset - width);
+    uint8_t* bytes = enc.m_byDataStream + first / 8;
+    bytes[0] = static_cast<uint8_t>(bytes[0] | (window >> 16));
+    if (offset + width > 8) bytes[1] = static_cast<uint8_t>(bytes[1] | (window >> 8));
+    if (offset + width > 16) bytes[2] = static_cast<uint8_t>(bytes[2] | window);
   }
   return static_cast<int16_t>(position + count);
 }
@@ -178,79 +258,88 @@ int16_t AppendBits(QrEncoder& enc, int16_t position, uint16_t value, int16_t cou
 int16_t ClassifySegments(QrEncoder& enc, const uint8_t* text, int16_t length, int16_t group) {
   std::memset(enc.m_nSegmentLength, 0, sizeof enc.m_nSegmentLength);
   enc.m_nSegmentCount = 0;
-  for (int16_t p = 0; p < length;) {
+  int16_t p = 0;
+  while (p < length) {
+    // Every pass of this loop starts at a change of class.
     int16_t covered = 1;
     const uint8_t cls = ClassAt(text, p, length, &covered);
-    const bool changesClass = p == 0 || cls != enc.m_bySegmentMode[enc.m_nSegmentCount - 1];
-    if (changesClass && !OpenSegment(enc, cls, group)) return 0;
+    if (!OpenSegment(enc, cls, group)) return 0;
+    const int16_t start = p;
+    do {
+      p = static_cast<int16_t>(p + covered);
+    } while (p < length && ClassAt(text, p, length, &covered) == cls);
     int16_t& current = enc.m_nSegmentLength[enc.m_nSegmentCount - 1];
-    current = static_cast<int16_t>(current + covered);
-    p = static_cast<int16_t>(p + covered);
+    current = static_cast<int16_t>(current + (p - start));
   }
   return 1;
 }
 
 void MergeAlphanumericSegments(QrEncoder& enc, int16_t group) {
+  SegmentView view = OpenView(enc);
   int16_t i = 0;
-  while (i < enc.m_nSegmentCount - 1) {
-    const uint8_t* mode = enc.m_bySegmentMode;
-    const int16_t* len = enc.m_nSegmentLength;
-    if (!IsNumericAlphanumericPair(mode[i], mode[i + 1])) {
+  while (i < view.count - 1) {
+    const int16_t previous = static_cast<int16_t>(i - 1);
+    const int16_t next = static_cast<int16_t>(i + 1);
+    const int16_t afterNext = static_cast<int16_t>(i + 2);
+    if (!IsNumericAlphanumericPair(ModeAt(view, i), ModeAt(view, next))) {
       ++i;
       continue;
     }
-    const int32_t apart = SegmentCost(enc, i, group) + SegmentCost(enc, static_cast<int16_t>(i + 1), group);
-    const int32_t joined = SegmentBitLength(Alphanumeric, len[i] + len[i + 1], group);
+    const int32_t apart = SegmentCost(view, i, group) + SegmentCost(view, next, group);
+    const int32_t joined = SegmentBitLength(Alphanumeric, LengthAt(view, i) + LengthAt(view, next), group);
     if (apart <= joined) {
       ++i;
       continue;
     }
-    const bool byteLeft = i >= 1 && mode[i - 1] == Byte;
-    const bool byteRight = i + 2 < enc.m_nSegmentCount && mode[i + 2] == Byte;
+    const bool byteLeft = i >= 1 && ModeAt(view, previous) == Byte;
+    const bool byteRight = afterNext < view.count && ModeAt(view, afterNext) == Byte;
     const bool leftQualifies =
-        byteLeft && SegmentBitLength(Byte, len[i - 1] + len[i], group) + SegmentCost(enc, static_cast<int16_t>(i + 1), group) <=
-                        SegmentBitLength(Byte, len[i - 1], group) + joined;
+        byteLeft && SegmentBitLength(Byte, LengthAt(view, previous) + LengthAt(view, i), group) + SegmentCost(view, next, group) <=
+                        SegmentBitLength(Byte, LengthAt(view, previous), group) + joined;
     const bool rightQualifies =
-        byteRight && SegmentCost(enc, i, group) + SegmentBitLength(Byte, len[i + 1] + len[i + 2], group) <=
-                         SegmentBitLength(Byte, len[i + 2], group) + joined;
+        byteRight && SegmentCost(view, i, group) + SegmentBitLength(Byte, LengthAt(view, next) + LengthAt(view, afterNext), group) <=
+                         SegmentBitLength(Byte, LengthAt(view, afterNext), group) + joined;
     if (leftQualifies) {
-      TakeInNext(enc, static_cast<int16_t>(i - 1));
+      TakeInNext(view, previous);
     } else if (rightQualifies) {
-      enc.m_bySegmentMode[i + 1] = Byte;
-      TakeInNext(enc, static_cast<int16_t>(i + 1));
+      ModeAt(view, next) = Byte;
+      TakeInNext(view, next);
     } else {
-      if (i + 2 < enc.m_nSegmentCount && mode[i + 2] == Alphanumeric) TakeInNext(enc, static_cast<int16_t>(i + 1));
-      enc.m_bySegmentMode[i] = Alphanumeric;
-      TakeInNext(enc, i);
-      if (i >= 1 && mode[i - 1] == Alphanumeric) TakeInNext(enc, static_cast<int16_t>(i - 1));
+      if (afterNext < view.count && ModeAt(view, afterNext) == Alphanumeric) TakeInNext(view, next);
+      ModeAt(view, i) = Alphanumeric;
+      TakeInNext(view, i);
+      if (i >= 1 && ModeAt(view, previous) == Alphanumeric) TakeInNext(view, previous);
     }
   }
+  CloseView(view);
 }
 
 void MergeByteSegments(QrEncoder& enc, int16_t group) {
   const int32_t byteHeader = CharCountBits[Byte][group] + ModeIndicatorBits;
+  SegmentView view = OpenView(enc);
   int16_t j = 0;
-  while (j < enc.m_nSegmentCount - 1) {
-    const uint8_t* mode = enc.m_bySegmentMode;
-    const int16_t* len = enc.m_nSegmentLength;
-    const int32_t apart = SegmentCost(enc, j, group) + SegmentCost(enc, static_cast<int16_t>(j + 1), group);
-    int32_t joined = SegmentBitLength(Byte, len[j] + len[j + 1], group);
+  while (j < view.count - 1) {
+    const int32_t apart = SegmentCost(view, j, group) + SegmentCost(view, static_cast<int16_t>(j + 1), group);
+    int32_t joined = SegmentBitLength(Byte, LengthAt(view, j) + LengthAt(view, static_cast<int16_t>(j + 1)), group);
+    const bool byteLeft = j >= 1 && ModeAt(view, static_cast<int16_t>(j - 1)) == Byte;
+    const bool byteRight = j + 2 < view.count && ModeAt(view, static_cast<int16_t>(j + 2)) == Byte;
     // A byte neighbour would absorb the joined segment and save one header.
-    if (j >= 1 && mode[j - 1] == Byte) joined -= byteHeader;
-    if (j + 2 < enc.m_nSegmentCount && mode[j + 2] == Byte) joined -= byteHeader;
+    if (byteLeft) joined -= byteHeader;
+    if (byteRight) joined -= byteHeader;
     if (apart <= joined) {
       ++j;
       continue;
     }
-    if (j >= 1 && mode[j - 1] == Byte) {
-      TakeInNext(enc, static_cast<int16_t>(j - 1));
+    if (byteLeft) {
+      TakeInNext(view, static_cast<int16_t>(j - 1));
       --j;
     }
-    if (j + 2 < enc.m_nSegmentCount && mode[j + 2] == Byte) TakeInNext(enc, static_cast<int16_t>(j + 1));
-    enc.m_bySegmentMode[j] = Byte;
-    TakeInNext(enc, j);
+    if (j + 2 < view.count && ModeAt(view, static_cast<int16_t>(j + 2)) == Byte) TakeInNext(view, static_cast<int16_t>(j + 1));
+    ModeAt(view, j) = Byte;
+    TakeInNext(view, j);
     if (j >= 1) --j;
   }
+  CloseView(view);
 }
 
 int16_t BuildBitStream(QrEncoder& enc, const uint8_t* text, int16_t length, int16_t group) {

@@ -7,6 +7,10 @@
 
 namespace tarvo {
 
+// The class of every byte on its own: Numeric, Alphanumeric or Byte, and
+// Kanji for a byte that can lead a kanji pair (Byte unless its pair is one).
+extern const uint8_t ByteClassTable[256];
+
 int16_t IsNumericByte(uint8_t c);
 int16_t IsAlphanumericByte(uint8_t c);
 int16_t IsKanjiPair(uint8_t lead, uint8_t trail);

@@ -1,5 +1,7 @@
 #include "qr/reed_solomon.h"
 
+#include <cstring>
+
 #include "qr/encoder_state.h"
 
 namespace tarvo {
@@ -245,28 +247,79 @@ const uint8_t* const GeneratorPolynomialTable[MaxGeneratorDegree + 1] = {
     GeneratorExponents + 1128,  // 68
 };
 
+namespace {
+
+// Rows are worked on in 8-byte words; a row has room for the longest generator
+// in whole words, and its bytes past the generator's degree stay 0.
+constexpr int16_t WordBytes = 8;
+constexpr int16_t RowBytes = (MaxGeneratorDegree + WordBytes - 1) / WordBytes * WordBytes;
+
+uint64_t LoadWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+void StoreWord(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, sizeof word); }
+
+// The multiples lead * g(x) of a block's generator g for every lead, kept as two
+// sets of sixteen rows: a lead's row is the row of its low four bits XOR the
+// row of its high four bits, since multiplying distributes over addition.
+struct GeneratorMultiples {
+  uint8_t low[16][RowBytes];   // leads 0 to 15
+  uint8_t high[16][RowBytes];  // leads 0, 16, 32, ..., 240
+};
+
+// Fills rows[f] with (f << shift) * g(x), coefficients highest power first, in
+// rows that hold 0 on entry.
+void FillMultiples(const uint8_t* generator, int16_t degree, int16_t shift, uint8_t (&rows)[16][RowBytes]) {
+  for (int16_t f = 1; f < 16; ++f) {
+    const int16_t lowestBit = static_cast<int16_t>(f & -f);
+    if (lowestBit == f) {
+      // A product is alpha to the sum of the logarithms; a sum of 255 is alpha^0.
+      const int16_t leadLog = GfLogTable[f << shift];
+      for (int16_t j = 0; j < degree; ++j) {
+        const int16_t sum = static_cast<int16_t>(generator[j] + leadLog);
+        rows[f][j] = GfExpTable[sum >= 255 ? sum - 255 : sum];
+      }
+    } else {
+      const int16_t rest = static_cast<int16_t>(f - lowestBit);
+      for (int16_t j = 0; j < degree; j = static_cast<int16_t>(j + WordBytes)) {
+        StoreWord(rows[f] + j, LoadWord(rows[lowestBit] + j) ^ LoadWord(rows[rest] + j));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void ComputeEccCodewords(uint8_t* work, int16_t dataCount, int16_t eccCount) {
   if (eccCount < 0 || eccCount > MaxGeneratorDegree || dataCount < 0 ||
       dataCount + eccCount > EccWorkBytes) {
     return;
   }
   const uint8_t* generator = GeneratorPolynomialTable[eccCount];
-  if (generator == nullptr) return;
+  if (generator == nullptr || dataCount == 0) return;
 
-  const int16_t last = static_cast<int16_t>(dataCount + eccCount - 1);
+  GeneratorMultiples multiples = {};
+  FillMultiples(generator, eccCount, 0, multiples.low);
+  FillMultiples(generator, eccCount, 4, multiples.high);
+  // The running remainder of the division, its bytes from eccCount on 0: they
+  // move in as every step shifts the remainder by one place.
+  uint8_t remainder[RowBytes + 1] = {};
   for (int16_t step = 0; step < dataCount; ++step) {
-    const uint8_t lead = work[0];
-    int16_t j = 0;
-    if (lead != 0) {
-      const int16_t leadLog = GfLogTable[lead];
-      for (; j < eccCount; ++j) {
-        // Multiplying by the lead is adding logarithms; a sum of 255 is alpha^0.
-        const int16_t exponent = static_cast<int16_t>((generator[j] + leadLog) % 255);
-        work[j] = static_cast<uint8_t>(work[j + 1] ^ GfExpTable[exponent]);
-      }
+    // Subtracting lead * g(x) clears the leading term, which then drops out.
+    const uint8_t lead = static_cast<uint8_t>(work[step] ^ remainder[0]);
+    const uint8_t* low = multiples.low[lead & 0x0F];
+    const uint8_t* high = multiples.high[lead >> 4];
+    for (int16_t j = 0; j < eccCount; j = static_cast<int16_t>(j + WordBytes)) {
+      StoreWord(remainder + j, LoadWord(remainder + j + 1) ^ LoadWord(low + j) ^ LoadWord(high + j));
     }
-    for (; j < last; ++j) work[j] = work[j + 1];
   }
+  // The buffer as a division in place would leave it: the remainder first,
+  // the places shifted out after it cleared, the last byte untouched.
+  std::memcpy(work, remainder, static_cast<size_t>(eccCount));
+  std::memset(work + eccCount, 0, static_cast<size_t>(dataCount - 1));
 }
 
 }  // namespace tarvo

@@ -56,6 +56,18 @@ TEST_F(BitStreamTest, ByteClasses) {
   EXPECT_EQ(AlphanumericValue('a'), 44);
 }
 
+// The classification's table, rebuilt from the byte tests: a byte that leads a
+// kanji pair with some trail byte is marked Kanji, every other one has its own class.
+TEST_F(BitStreamTest, ByteClassTableMatchesTheByteTests) {
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    bool leadsAPair = false;
+    for (int trail = 0; trail < 256; ++trail) leadsAPair = leadsAPair || IsKanjiPair(b, static_cast<uint8_t>(trail));
+    const uint8_t expected = leadsAPair ? Kanji : IsNumericByte(b) ? Numeric : IsAlphanumericByte(b) ? Alphanumeric : Byte;
+    EXPECT_EQ(ByteClassTable[c], expected) << std::hex << c;
+  }
+}
+
 TEST_F(BitStreamTest, KanjiPairEdges) {
   const struct { uint8_t lead, trail; int16_t pair; } cases[] = {
       {0x81, 0x40, 1}, {0x81, 0x3F, 0}, {0x80, 0x40, 0}, {0x9F, 0xFC, 1}, {0x9F, 0xFD, 0}, {0xA0, 0x40, 0},
@@ -99,6 +111,24 @@ TEST_F(BitStreamTest, AppendBitsBoundaryAndMasking) {
   EXPECT_EQ(AppendBits(*enc_, 23648, 0x1, 1), -1);
   EXPECT_EQ(AppendBits(*enc_, 23648, 0x0, 0), 23648);
   EXPECT_EQ(AppendBits(*enc_, -1, 0x1, 1), -1);
+}
+
+// A field lands in up to three bytes; a count past 16 bits leads with zeros.
+TEST_F(BitStreamTest, AppendBitsAcrossBytes) {
+  const struct { int16_t position; uint16_t value; int16_t count; Bytes stream; } cases[] = {
+      {0, 0xABCD, 16, {0xAB, 0xCD, 0x00}},
+      {4, 0xABCD, 16, {0x0A, 0xBC, 0xD0}},
+      {7, 0xFFFF, 16, {0x01, 0xFF, 0xFE}},
+      {3, 0x1F, 5, {0x1F, 0x00, 0x00}},
+      {6, 0x7, 3, {0x03, 0x80, 0x00}},
+      {2, 0xFFFF, 20, {0x03, 0xFF, 0xFC}},
+  };
+  for (const auto& c : cases) {
+    auto enc = std::make_unique<QrEncoder>();
+    EXPECT_EQ(AppendBits(*enc, c.position, c.value, c.count), c.position + c.count);
+    EXPECT_EQ(Bytes(enc->m_byDataStream, enc->m_byDataStream + 4), (Bytes{c.stream[0], c.stream[1], c.stream[2], 0}))
+        << c.position << " " << c.count;
+  }
 }
 
 struct SegmentationCase {
@@ -202,6 +232,23 @@ TEST_F(BitStreamTest, WrittenStreams) {
   }
 }
 
+// Byte data starting on a byte boundary and four bits into one, behind a
+// count field of 8 and of 16 bits.
+TEST_F(BitStreamTest, WrittenByteStreams) {
+  const struct { const char* source; int16_t group; const char* bits; } cases[] = {
+      {"abc", 0, "0100 00000011 01100001 01100010 01100011"},
+      {"abc", 1, "0100 0000000000000011 01100001 01100010 01100011"},
+      {"1234abcdef", 0,
+       "0001 0000000100 0001111011 0100 0100 00000110 01100001 01100010 01100011 01100100 01100101 01100110"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Bytes source = FromText(c.source);
+    ASSERT_EQ(BuildBitStream(*enc_, source.data(), static_cast<int16_t>(source.size()), c.group), 1);
+    EXPECT_EQ(StreamBits(*enc_), WithoutSpaces(c.bits));
+  }
+}
+
 TEST_F(BitStreamTest, RebuildClearsWhatAnEarlierBuildLeft) {
   const Bytes longer = FromText("abcdefghij");
   const Bytes shorter = FromText("01234567");
@@ -215,6 +262,10 @@ TEST_F(BitStreamTest, StreamPastCapacityFailsWithMinusOne) {
   const Bytes source(3000, 'a');  // 24020 bits as one byte segment
   EXPECT_EQ(BuildBitStream(*enc_, source.data(), 3000, 2), 0);
   EXPECT_EQ(enc_->m_nBitCount, -1);
+  // The 20 header bits and the 2953 bytes that fit are written, as field by
+  // field; the next byte would pass the last bit, so the last four stay clear.
+  EXPECT_EQ(enc_->m_byDataStream[2954], 0x16);
+  EXPECT_EQ(enc_->m_byDataStream[2955], 0x10);
 }
 
 // A 16-bit cost would wrap for the joined 5001-byte segment and merge the

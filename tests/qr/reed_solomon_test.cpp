@@ -151,6 +151,37 @@ TEST(ComputeEccCodewordsTest, EveryBlockShapeYieldsACodeword) {
   }
 }
 
+// The division in place, step by step on the whole buffer, as a model.
+Bytes DivideInPlace(Bytes work, int dataCount, int eccCount) {
+  const Bytes generator = GeneratorCoefficients(eccCount);
+  const int last = dataCount + eccCount - 1;
+  for (int step = 0; step < dataCount; ++step) {
+    const uint8_t lead = work[0];
+    for (int j = 0; j < last; ++j) {
+      const uint8_t product = j < eccCount ? MultiplyInField(lead, generator[static_cast<size_t>(j + 1)]) : 0;
+      work[static_cast<size_t>(j)] = static_cast<uint8_t>(work[static_cast<size_t>(j + 1)] ^ product);
+    }
+  }
+  return work;
+}
+
+// The whole work buffer, leftovers included, for every generator and sizes
+// around the word widths: nothing past the remainder may carry stray bytes.
+TEST(ComputeEccCodewordsTest, WholeBufferMatchesTheDivisionInPlace) {
+  std::mt19937 random(153);
+  for (int16_t eccCount = 0; eccCount <= MaxGeneratorDegree; ++eccCount) {
+    if (GeneratorPolynomialTable[eccCount] == nullptr) continue;
+    for (const int dataCount : {1, 2, 7, 8, 9, 16, EccWorkBytes - eccCount}) {
+      if (dataCount + eccCount > EccWorkBytes) continue;
+      Bytes work(static_cast<size_t>(EccWorkBytes), 0);
+      for (int i = 0; i < dataCount; ++i) work[static_cast<size_t>(i)] = static_cast<uint8_t>(random());
+      const Bytes expected = DivideInPlace(work, dataCount, eccCount);
+      ComputeEccCodewords(work.data(), static_cast<int16_t>(dataCount), eccCount);
+      EXPECT_EQ(work, expected) << dataCount << "+" << eccCount;
+    }
+  }
+}
+
 TEST(ComputeEccCodewordsTest, LargestBlockFillsTheWorkBufferExactly) {
   Bytes work(static_cast<size_t>(EccWorkBytes), 0);  // exactly 153 bytes: a write past it is caught
   for (size_t i = 0; i < 123; ++i) work[i] = static_cast<uint8_t>(i * 7 + 1);
