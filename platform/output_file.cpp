@@ -169,11 +169,10 @@ int16_t FinishOutputFile(OutputFile& file) {
     DiscardOutputFile(file);
     return 0;
   }
-  // On the disk before it takes the target's name, so that a crash leaves
-  // the old file or the new one, never an empty one.
-  const bool synced = fsync(file.nHandle) == 0;
-  const bool closed = close(file.nHandle) == 0;
-  if (synced && closed && std::rename(file.szNewName, file.szTargetName) == 0) return 1;
+  // A failed write or close (a full disk, a file size limit) is seen here.
+  // The data is not forced to the disk: that guards against a power cut,
+  // not a failed write, and it takes longer than the whole run.
+  if (close(file.nHandle) == 0 && std::rename(file.szNewName, file.szTargetName) == 0) return 1;
   unlink(file.szNewName);
   return 0;
 }

@@ -39,7 +39,7 @@ uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count);
 
 void CloseOutputFile(int16_t handle);
 
-// After the last write: flushes the new file to the disk, closes it and
+// After the last write: closes the new file and
 // renames it over the target; a target written directly is closed. 1 on
 // success; 0 after a failure, with the new file removed again.
 int16_t FinishOutputFile(OutputFile& file);
