@@ -5,19 +5,11 @@
 namespace tarvo {
 namespace {
 
-constexpr uint16_t OddRowBank = 0x2000;  // odd rows lie in the second bank
-constexpr uint16_t BytesPerRow = 80;
-
-// The byte holding pixel (x, y) of the screen.
-uint16_t ScreenOffset(uint16_t x, uint16_t y) {
-  return static_cast<uint16_t>((y / 2) * BytesPerRow + (y % 2) * OddRowBank + x / 8);
-}
-
 // One packed row of the image onto screen row y, pixels 0 to pixels - 1; in
 // a byte the square covers only in part, the other bits keep their value.
 void DrawScreenRow(VideoMemory& video, uint16_t y, const uint8_t* row, int16_t pixels) {
   for (int16_t x = 0; x < pixels; x = static_cast<int16_t>(x + 8)) {
-    const uint16_t offset = ScreenOffset(static_cast<uint16_t>(x), y);
+    const uint16_t offset = VideoByteOffset(static_cast<uint16_t>(x), y);
     const uint8_t bits = row[x / 8];
     if (pixels - x >= 8) {
       WriteVideoByte(video, offset, bits);
@@ -35,7 +27,7 @@ void SetCgaPixel(VideoMemory& video, int16_t x, int16_t y, int16_t value) {
   const uint16_t ux = static_cast<uint16_t>(x);
   const uint16_t uy = static_cast<uint16_t>(y);
   if (ux >= CgaWidth || uy >= CgaHeight) return;
-  const uint16_t offset = ScreenOffset(ux, uy);
+  const uint16_t offset = VideoByteOffset(ux, uy);
   const uint8_t mask = static_cast<uint8_t>(0x80 >> (ux % 8));
   const uint8_t old = ReadVideoByte(video, offset);
   WriteVideoByte(video, offset, value == 1 ? static_cast<uint8_t>(old | mask) : static_cast<uint8_t>(old & ~mask));

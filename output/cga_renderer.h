@@ -9,8 +9,8 @@
 
 namespace tarvo {
 
-constexpr int16_t CgaWidth = 640;
-constexpr int16_t CgaHeight = 200;
+constexpr int16_t CgaWidth = VideoScreenWidth;
+constexpr int16_t CgaHeight = VideoScreenHeight;
 
 // Sets the pixel's bit for value 1 and clears it for any other value; pixels
 // off the screen, negative coordinates included, are ignored.

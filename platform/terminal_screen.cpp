@@ -14,9 +14,6 @@
 namespace tarvo {
 namespace {
 
-constexpr uint16_t OddRowBank = 0x2000;  // odd rows lie in the second bank
-constexpr uint16_t BytesPerRow = 80;
-
 // 256-colour indexes 231 and 16 are pure white and pure black in the colour
 // cube, which terminal themes leave alone (unlike the eight basic colours)
 // and which terminals without 24-bit colour understand too.
@@ -32,7 +29,7 @@ constexpr char UpperHalfBlock[] = "\xe2\x96\x80";  // U+2580
 enum class Shade { None, White, Black, Default };
 
 int PixelIsSet(const VideoMemory& video, int x, int y) {
-  const uint16_t offset = static_cast<uint16_t>((y / 2) * BytesPerRow + (y % 2) * OddRowBank + x / 8);
+  const uint16_t offset = VideoByteOffset(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
   return (ReadVideoByte(video, offset) & (0x80 >> (x % 8))) != 0 ? 1 : 0;
 }
 
@@ -126,9 +123,9 @@ class TerminalScreenImpl : public ScreenView {
 void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int columns, int utf8,
                            const char* notice) {
   const int side = sidePixels > 0 ? sidePixels : 0;
-  int width = Smaller(side, ScreenWidthPixels);
+  int width = Smaller(side, VideoScreenWidth);
   if (columns > 0) width = Smaller(width, columns);
-  const int height = Smaller(side, ScreenHeightPixels);
+  const int height = Smaller(side, VideoScreenHeight);
   TerminalWriter out;
   out.fd = fd;
   AppendText(out, NewLine);

@@ -7,10 +7,6 @@
 
 namespace tarvo {
 
-// The screen memory's picture, 640 by 200 pixels.
-constexpr int16_t ScreenWidthPixels = 640;
-constexpr int16_t ScreenHeightPixels = 200;
-
 // Writes the square of sidePixels pixels, cut to the screen and to columns
 // (0: the width is not known), as half-block cells to fd, starting on a new
 // line and with the colours reset after every row; then the notice, as UTF-8
