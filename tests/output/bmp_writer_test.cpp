@@ -19,9 +19,12 @@
 
 #include "output/raster.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/random.h"
 
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 using test::PathExists;
 using test::ReadFileBytes;
@@ -128,7 +131,7 @@ std::unique_ptr<QrEncoder> RandomMatrix(int16_t side, uint32_t seed) {
   enc->m_nSideModules = side;
   for (int x = 0; x < MatrixSide; ++x) {
     for (int y = 0; y < MatrixSide; ++y) {
-      seed = seed * 1103515245u + 12345u;
+      NextRandom(seed);
       enc->m_byModuleData[x][y] = (x < side && y < side) ? static_cast<uint8_t>((seed >> 16) % 2) : 1;
     }
   }

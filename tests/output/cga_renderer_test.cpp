@@ -6,9 +6,12 @@
 #include <string>
 
 #include "output/raster.h"
+#include "tests/support/random.h"
 
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 constexpr uint8_t Untouched = 0x5A;
 
@@ -142,7 +145,7 @@ TEST(DrawOnCgaTest, MatchesThePixelByPixelDrawing) {
     enc->m_nSideModules = c.side;
     for (int x = 0; x < c.side; ++x) {
       for (int y = 0; y < c.side; ++y) {
-        seed = seed * 1103515245u + 12345u;
+        NextRandom(seed);
         enc->m_byModuleData[x][y] = static_cast<uint8_t>((seed >> 16) % 2);
       }
     }
@@ -151,7 +154,7 @@ TEST(DrawOnCgaTest, MatchesThePixelByPixelDrawing) {
                    std::to_string(reverse));
       auto fast = std::make_unique<VideoMemory>();
       for (uint8_t& b : fast->byData) {
-        seed = seed * 1103515245u + 12345u;
+        NextRandom(seed);
         b = static_cast<uint8_t>(seed >> 24);
       }
       auto plain = std::make_unique<VideoMemory>(*fast);

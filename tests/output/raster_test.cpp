@@ -5,8 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/random.h"
+
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 // A 21-module matrix with only the given module dark.
 std::unique_ptr<QrEncoder> MatrixWithOneDarkModule(int16_t column, int16_t row) {
@@ -78,7 +82,7 @@ TEST(PackPixelRow, AgreesWithIsDarkPixel) {
   uint32_t seed = 3;
   for (int x = 0; x < MatrixSide; ++x) {
     for (int y = 0; y < MatrixSide; ++y) {
-      seed = seed * 1103515245u + 12345u;
+      NextRandom(seed);
       enc->m_byModuleData[x][y] = static_cast<uint8_t>((seed >> 16) % 2);
     }
   }

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "platform/terminal_screen_internal.h"
+#include "tests/support/random.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_picture.h"
 
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 using test::ParseTerminalPicture;
 using test::TerminalPicture;
@@ -42,7 +45,7 @@ std::unique_ptr<VideoMemory> PatternedScreen() {
   auto video = std::make_unique<VideoMemory>();
   uint32_t state = 12345;
   for (uint8_t& byte : video->byData) {
-    state = state * 1103515245u + 12345u;
+    NextRandom(state);
     byte = static_cast<uint8_t>(state >> 16);
   }
   return video;

@@ -14,9 +14,12 @@
 #include "qr/encoder_state.h"
 #include "qr/reed_solomon.h"
 #include "qr/tables.h"
+#include "tests/support/random.h"
 
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 int16_t Length(const std::string& text) { return static_cast<int16_t>(text.size()); }
@@ -43,7 +46,7 @@ std::string Letters(int count) {
 std::string LowerCase(int count, uint32_t seed = 1) {
   std::string text;
   for (int i = 0; i < count; ++i) {
-    seed = seed * 1103515245u + 12345u;
+    NextRandom(seed);
     text += static_cast<char>('a' + (seed >> 16) % 26);
   }
   return text;

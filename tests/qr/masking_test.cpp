@@ -16,9 +16,12 @@
 #include "qr/encoder_state.h"
 #include "qr/matrix_layout.h"
 #include "qr/tables.h"
+#include "tests/support/random.h"
 
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 // "01234567" at level M in version 1: data and error-correction codewords.
 const uint8_t kExampleCodewords[26] = {0x10, 0x20, 0x0C, 0x56, 0x61, 0x80, 0xEC, 0x11, 0xEC, 0x11, 0xEC, 0x11, 0xEC,
@@ -156,7 +159,7 @@ TEST(BuildMatrixTest, SearchTakesTheLowestScoreAndTheLowerPatternOnATie) {
   for (int trial = 0; trial < 400 && ties < 5; ++trial) {
     auto placed = ExamplePlaced();
     for (int k = 0; k < 26; ++k) {
-      seed = seed * 1103515245u + 12345u;
+      NextRandom(seed);
       placed->m_byInterleaved[k] = static_cast<uint8_t>(seed >> 16);
     }
     PlaceCodewords(*placed);
@@ -562,7 +565,7 @@ TEST(ScoreMaskTest, AgreesWithThePlainRulesOnRandomMatrices) {
       enc->m_nSideModules = side;
       for (int x = 0; x < side; ++x) {
         for (int y = 0; y < side; ++y) {
-          seed = seed * 1103515245u + 12345u;
+          NextRandom(seed);
           const uint32_t r = seed >> 8;
           enc->m_byModuleData[x][y] =
               static_cast<int>(r % 100) < percentDark ? darkCells[(r / 100) % 4] : lightCells[(r / 100) % 3];
@@ -573,19 +576,25 @@ TEST(ScoreMaskTest, AgreesWithThePlainRulesOnRandomMatrices) {
   }
 }
 
-TEST(ScoreMaskTest, AgreesWithThePlainRulesOnAVersion38Symbol) {
+// The laid-out matrix of the version with random codewords.
+std::unique_ptr<QrEncoder> LaidOutWithRandomCodewords(int16_t version, int16_t level, uint32_t& seed) {
   auto enc = std::make_unique<QrEncoder>();
-  enc->m_nSymbolVersion = 38;
-  enc->m_nSideModules = 169;
-  enc->m_nTotalCodewords = VersionTable[38].nTotalCodewords;
-  enc->m_nEccLevel = EccLevel::Q;
-  uint32_t seed = 99;
+  enc->m_nSymbolVersion = version;
+  enc->m_nSideModules = static_cast<int16_t>(4 * version + 17);
+  enc->m_nTotalCodewords = VersionTable[version].nTotalCodewords;
+  enc->m_nEccLevel = level;
   for (int k = 0; k < enc->m_nTotalCodewords; ++k) {
-    seed = seed * 1103515245u + 12345u;
+    NextRandom(seed);
     enc->m_byInterleaved[k] = static_cast<uint8_t>(seed >> 16);
   }
   LayoutFunctionPatterns(*enc);
   PlaceCodewords(*enc);
+  return enc;
+}
+
+TEST(ScoreMaskTest, AgreesWithThePlainRulesOnAVersion38Symbol) {
+  uint32_t seed = 99;
+  const auto enc = LaidOutWithRandomCodewords(38, EccLevel::Q, seed);
   for (int16_t pattern = 0; pattern <= 7; ++pattern) {
     SCOPED_TRACE("pattern " + std::to_string(pattern));
     ApplyMask(*enc, pattern);
@@ -604,7 +613,7 @@ TEST(ScoreMaskTest, CellsPastTheSideDoNotCount) {
     enc->m_nSideModules = side;
     for (int x = 0; x < MatrixSide; ++x) {
       for (int y = 0; y < MatrixSide; ++y) {
-        seed = seed * 1103515245u + 12345u;
+        NextRandom(seed);
         enc->m_byModuleData[x][y] = (seed >> 20) % 2 ? 0x01 : 0x00;
       }
     }
@@ -612,21 +621,6 @@ TEST(ScoreMaskTest, CellsPastTheSideDoNotCount) {
   }
 }
 
-// The laid-out matrix of the version with random codewords.
-std::unique_ptr<QrEncoder> LaidOutWithRandomCodewords(int16_t version, int16_t level, uint32_t& seed) {
-  auto enc = std::make_unique<QrEncoder>();
-  enc->m_nSymbolVersion = version;
-  enc->m_nSideModules = static_cast<int16_t>(4 * version + 17);
-  enc->m_nTotalCodewords = VersionTable[version].nTotalCodewords;
-  enc->m_nEccLevel = level;
-  for (int k = 0; k < enc->m_nTotalCodewords; ++k) {
-    seed = seed * 1103515245u + 12345u;
-    enc->m_byInterleaved[k] = static_cast<uint8_t>(seed >> 16);
-  }
-  LayoutFunctionPatterns(*enc);
-  PlaceCodewords(*enc);
-  return enc;
-}
 
 // The search scores every pattern from one reading of the laid-out matrix;
 // each score must be what masking the matrix in place and scoring it gives,

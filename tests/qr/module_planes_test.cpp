@@ -7,8 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/random.h"
+
 namespace tarvo {
 namespace {
+
+using test::NextRandom;
 
 bool BitOf(const ModuleLine& line, int t) { return ((line.word[t / 64] >> (t % 64)) & 1) != 0; }
 
@@ -20,7 +24,7 @@ TEST(ExtractColumnsTest, SetsABitWhereTheCellHasAnyOfTheBits) {
     enc->m_nSideModules = side;
     for (int x = 0; x < MatrixSide; ++x) {
       for (int y = 0; y < MatrixSide; ++y) {
-        seed = seed * 1103515245u + 12345u;
+        NextRandom(seed);
         enc->m_byModuleData[x][y] = static_cast<uint8_t>(seed >> 24);
       }
     }
@@ -45,7 +49,7 @@ TEST(TransposeTest, RowsHoldTheColumnsBits) {
     const ModuleLine inside = FirstBits(side);
     for (int x = 0; x < side; ++x) {
       for (uint64_t& word : columns->line[x].word) {
-        seed = seed * 1103515245u + 12345u;
+        NextRandom(seed);
         word = (uint64_t{seed} << 32) ^ (seed * 2654435761u);
       }
       columns->line[x] = columns->line[x] & inside;
