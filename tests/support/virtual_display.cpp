@@ -18,10 +18,23 @@ namespace {
 constexpr int ServerStartMs = 10000;
 constexpr auto ClipboardPatience = std::chrono::seconds(10);
 
+constexpr auto StopPatience = std::chrono::seconds(3);
+
+// Asks the process to end and reaps it. An X server can lose a SIGTERM that
+// arrives while it resets between clients, so one that is still there after
+// StopPatience is killed.
 void Stop(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  const auto deadline = std::chrono::steady_clock::now() + StopPatience;
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   pid = -1;
 }
