@@ -106,17 +106,21 @@ void TraceSettings(const RunSettings& settings, Console& console) {
   ConsolePrint(console, TraceMain01b, settings.pszOutputFile);
 }
 
-// The drawn square where the user sees it; a square the screen cuts comes
-// with the largest module size that would fit.
+// The drawn square where the user sees it, with a prompt saying that a key
+// ends the run; a square the screen cuts comes with the largest module size
+// that would fit.
 void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side) {
-  if (side <= CgaHeight) {
-    machine.screen.Show(machine.video, side, nullptr);
-    return;
-  }
   const int imageModules = enc.m_nSideModules + 2 * QuietZoneModules;
+  ScreenViewTexts texts;
+  texts.terminalTooSmall = NoticeTerminalTooSmall;
+  texts.keyPrompt = PromptKeyEndsRun;
+  texts.noTerminal = NoticeNoTerminal;
   char notice[160];
-  std::snprintf(notice, sizeof notice, NoticeScreenCut, CgaHeight / imageModules);
-  machine.screen.Show(machine.video, side, notice);
+  if (side > CgaHeight) {
+    std::snprintf(notice, sizeof notice, NoticeScreenCut, CgaHeight / imageModules);
+    texts.screenCutNotice = notice;
+  }
+  machine.screen.Show(machine.video, side, static_cast<int16_t>(side / imageModules), texts);
 }
 
 void PrintResultMessage(int16_t result, const RunSettings& settings, Console& console) {

@@ -14,6 +14,18 @@ extern const char MessageClipboardOver[];
 // Shown on the terminal beside a picture cut at the screen's edge; format: the
 // largest module size whose image fits the screen. Ends with a line feed.
 extern const char NoticeScreenCut[];
+extern const char NoticeScreenCutEnglish[];
+// Shown on the terminal in place of a picture it cannot hold; format: the
+// columns and the rows the picture needs. Ends with a line feed.
+extern const char NoticeTerminalTooSmall[];
+extern const char NoticeTerminalTooSmallEnglish[];
+// The line on the terminal after the picture. Ends with a line feed.
+extern const char PromptKeyEndsRun[];
+extern const char PromptKeyEndsRunEnglish[];
+// Said on standard error by a screen run without a controlling terminal.
+// Ends with a line feed.
+extern const char NoticeNoTerminal[];
+extern const char NoticeNoTerminalEnglish[];
 
 // One dark module of the console preview; a light one is two spaces.
 extern const char PreviewDarkModule[];

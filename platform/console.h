@@ -12,8 +12,8 @@ class Console {
   // a terminal whose locale's character set is UTF-8.
   virtual void Write(const char* bytes, size_t count) = 0;
   // Waits for one key press without echo and discards the key, the whole
-  // escape sequence of an arrow or function key included. With no keyboard
-  // attached, the end of the input counts as the key.
+  // escape sequence of an arrow or function key included. The key is read
+  // from the controlling terminal; without one there is no key to wait for.
   virtual void WaitForKey() = 0;
 };
 

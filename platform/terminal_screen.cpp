@@ -26,6 +26,9 @@ constexpr char ResetColours[] = "\x1b[0m";
 constexpr char NewLine[] = "\r\n";
 constexpr char UpperHalfBlock[] = "\xe2\x96\x80";  // U+2580
 
+// Room for the terminal-too-small notice with its numbers filled in.
+constexpr size_t NoticeBytes = 512;
+
 enum class Shade { None, White, Black, Default };
 
 int PixelIsSet(const VideoMemory& video, int x, int y) {
@@ -72,6 +75,16 @@ void AppendToWriter(void* writer, const char* bytes, size_t count) {
   Append(*static_cast<TerminalWriter*>(writer), bytes, count);
 }
 
+// A code-page-932 text of the caller, in the terminal's character set.
+void AppendMessage(TerminalWriter& out, const char* text, int utf8) {
+  if (text == nullptr) return;
+  if (utf8 == 1) {
+    Cp932ToUtf8(text, std::strlen(text), AppendToWriter, &out);
+  } else {
+    AppendText(out, text);
+  }
+}
+
 void SetForeground(TerminalWriter& out, Shade& current, Shade wanted) {
   if (current == wanted) return;
   AppendText(out, wanted == Shade::White ? ForegroundWhite : ForegroundBlack);
@@ -88,14 +101,16 @@ void SetBackground(TerminalWriter& out, Shade& current, Shade wanted) {
 
 Shade ShadeOf(int set) { return set ? Shade::White : Shade::Black; }
 
-// Pixel rows y and y + 1; below the last row of the square the cell's lower
+// View rows y and y + 1; below the last row of the view the cell's lower
 // half keeps the terminal's own background.
-void AppendCellRow(TerminalWriter& out, const VideoMemory& video, int y, int width, int height) {
+void AppendCellRow(TerminalWriter& out, const VideoMemory& video, const TerminalView& view, int y) {
+  const int f = view.factor;
   Shade foreground = Shade::None;
   Shade background = Shade::None;
-  for (int x = 0; x < width; ++x) {
-    SetForeground(out, foreground, ShadeOf(PixelIsSet(video, x, y)));
-    SetBackground(out, background, y + 1 < height ? ShadeOf(PixelIsSet(video, x, y + 1)) : Shade::Default);
+  for (int x = 0; x < view.width; ++x) {
+    SetForeground(out, foreground, ShadeOf(PixelIsSet(video, f * x, f * y)));
+    SetBackground(out, background,
+                  y + 1 < view.height ? ShadeOf(PixelIsSet(video, f * x, f * (y + 1))) : Shade::Default);
     Append(out, UpperHalfBlock, sizeof UpperHalfBlock - 1);
   }
   AppendText(out, ResetColours);
@@ -104,39 +119,103 @@ void AppendCellRow(TerminalWriter& out, const VideoMemory& video, int y, int wid
 
 int Smaller(int a, int b) { return a < b ? a : b; }
 
+int CellRows(int pixelRows) { return (pixelRows + 1) / 2; }
+
+// A dimension of 0 is not known and holds anything.
+int Holds(TerminalSize terminal, int width, int height, int textLines) {
+  return (terminal.columns <= 0 || width <= terminal.columns) &&
+         (terminal.rows <= 0 || CellRows(height) + textLines <= terminal.rows);
+}
+
+void AppendTooSmallNotice(TerminalWriter& out, const char* format, const TerminalView& view, int utf8) {
+  if (format == nullptr) return;
+  char notice[NoticeBytes];
+  const int length = std::snprintf(notice, sizeof notice, format, view.neededColumns, view.neededRows);
+  if (length > 0) AppendMessage(out, notice, utf8);
+}
+
+// Standard error in the terminal's character set when it is a terminal.
+void SayOnStandardError(const char* text) {
+  if (text == nullptr) return;
+  std::fflush(stdout);
+  TerminalWriter out;
+  out.fd = STDERR_FILENO;
+  AppendMessage(out, text, (isatty(STDERR_FILENO) && LocaleCharsetIsUtf8()) ? 1 : 0);
+  Flush(out);
+}
+
 class TerminalScreenImpl : public ScreenView {
  public:
-  void Show(const VideoMemory& video, int16_t sidePixels, const char* notice) override {
+  void Show(const VideoMemory& video, int16_t sidePixels, int16_t moduleSize, const ScreenViewTexts& texts) override {
     const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      SayOnStandardError(texts.noTerminal);
+      return;
+    }
     winsize size{};
-    const int columns = ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    TerminalSize terminal;
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0) {
+      terminal.columns = size.ws_col;
+      terminal.rows = size.ws_row;
+    }
     // What the program printed before stays before the picture.
     std::fflush(stdout);
-    WriteScreenToTerminal(fd, video, sidePixels, columns, notice != nullptr ? LocaleCharsetIsUtf8() : 0, notice);
+    WriteScreenToTerminal(fd, video, sidePixels, moduleSize, terminal, LocaleCharsetIsUtf8(), texts);
     close(fd);
   }
 };
 
 }  // namespace
 
-void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int columns, int utf8,
-                           const char* notice) {
+TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, TerminalSize terminal, int textLines) {
   const int side = sidePixels > 0 ? sidePixels : 0;
-  int width = Smaller(side, VideoScreenWidth);
-  if (columns > 0) width = Smaller(width, columns);
-  const int height = Smaller(side, VideoScreenHeight);
+  const int module = moduleSize > 0 ? moduleSize : 1;
+  const int drawnWidth = Smaller(side, VideoScreenWidth);
+  const int drawnHeight = Smaller(side, VideoScreenHeight);
+  TerminalView view;
+  view.screenCut = (side > VideoScreenWidth || side > VideoScreenHeight) ? 1 : 0;
+  if (view.screenCut) {
+    // Smaller, it would still not scan: the square as the memory holds it, or nothing.
+    view.neededColumns = drawnWidth;
+    view.neededRows = CellRows(drawnHeight) + textLines;
+    if (Holds(terminal, drawnWidth, drawnHeight, textLines)) {
+      view.factor = 1;
+      view.width = drawnWidth;
+      view.height = drawnHeight;
+    }
+    return view;
+  }
+  // The smallest picture shows every module as one pixel.
+  view.neededColumns = side / module;
+  view.neededRows = CellRows(side / module) + textLines;
+  for (int factor = 1; factor <= module; ++factor) {
+    if (module % factor != 0 || !Holds(terminal, side / factor, side / factor, textLines)) continue;
+    view.factor = factor;
+    view.width = side / factor;
+    view.height = side / factor;
+    break;
+  }
+  return view;
+}
+
+void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int16_t moduleSize,
+                           TerminalSize terminal, int utf8, const ScreenViewTexts& texts) {
+  // Below the picture: the notice of a cut square, the prompt and the line
+  // the cursor is left on. Every text is one line.
+  const int textLines = 1 + (texts.keyPrompt != nullptr ? 1 : 0) + (texts.screenCutNotice != nullptr ? 1 : 0);
+  const TerminalView view = ChooseTerminalView(sidePixels, moduleSize, terminal, textLines);
   TerminalWriter out;
   out.fd = fd;
   AppendText(out, NewLine);
-  for (int y = 0; y < height; y += 2) AppendCellRow(out, video, y, width, height);
-  if (notice != nullptr) {
-    if (utf8 == 1) {
-      Cp932ToUtf8(notice, std::strlen(notice), AppendToWriter, &out);
-    } else {
-      AppendText(out, notice);
-    }
+  if (view.factor > 0) {
+    for (int y = 0; y < view.height; y += 2) AppendCellRow(out, video, view, y);
   }
+  if (view.screenCut) {
+    AppendMessage(out, texts.screenCutNotice, utf8);
+  } else if (view.factor == 0) {
+    AppendTooSmallNotice(out, texts.terminalTooSmall, view, utf8);
+  }
+  AppendMessage(out, texts.keyPrompt, utf8);
   Flush(out);
 }
 

@@ -7,19 +7,41 @@
 
 namespace tarvo {
 
+// The texts a view prints beside the picture: code-page-932 bytes chosen by
+// the caller, each printed in the terminal's character set. Any may be null.
+struct ScreenViewTexts {
+  // For a square the screen memory cuts; follows what the memory holds.
+  const char* screenCutNotice = nullptr;
+  // In place of a picture the terminal cannot hold even at one cell column
+  // per module: a format taking the columns and the rows that picture needs.
+  const char* terminalTooSmall = nullptr;
+  // One line after the picture: a key ends the run.
+  const char* keyPrompt = nullptr;
+  // Said on standard error when there is no terminal to show the picture on
+  // (and so no key to wait for).
+  const char* noTerminal = nullptr;
+};
+
 class ScreenView {
  public:
   virtual ~ScreenView() = default;
-  // Shows the square of sidePixels pixels at the top-left corner of the
-  // 640 by 200 screen memory (cut where the screen ends), then the notice, a
-  // code-page-932 text, when it is not null. Only reads the memory.
-  virtual void Show(const VideoMemory& video, int16_t sidePixels, const char* notice) = 0;
+  // Shows the square of sidePixels pixels, modules of moduleSize pixels, at
+  // the top-left corner of the 640 by 200 screen memory, then the texts.
+  // Only reads the memory.
+  virtual void Show(const VideoMemory& video, int16_t sidePixels, int16_t moduleSize,
+                    const ScreenViewTexts& texts) = 0;
 };
 
 // The controlling terminal (/dev/tty), never standard output: each character
 // cell shows two pixel rows as an upper half block, a set bit white and a
-// clear bit black, cut to the terminal's width. With no controlling terminal
-// nothing is shown.
+// clear bit black. The picture fits the terminal: a square wider than its
+// columns or taller than its rows (two pixel rows a cell, the lines below the
+// picture included) is shown reduced by the smallest factor that divides the
+// module size and fits, so every module stays whole cells; where none fits,
+// the terminal-too-small notice stands in its place. A square the screen
+// memory cuts is shown as the memory holds it when that fits, else only its
+// notice. With no controlling terminal nothing is shown and standard error
+// says so.
 ScreenView& HostTerminalScreen();
 
 }  // namespace tarvo

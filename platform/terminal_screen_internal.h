@@ -1,17 +1,43 @@
-// The drawing of the terminal screen onto any file descriptor, for its tests.
+// The terminal screen's choice of view and its drawing onto any file
+// descriptor, for its tests.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/terminal_screen.h"
 #include "platform/video_memory.h"
 
 namespace tarvo {
 
-// Writes the square of sidePixels pixels, cut to the screen and to columns
-// (0: the width is not known), as half-block cells to fd, starting on a new
-// line and with the colours reset after every row; then the notice, as UTF-8
-// when utf8 is 1 and as it is otherwise.
-void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int columns, int utf8,
-                           const char* notice);
+// Character cells of a terminal; 0 where a dimension is not known (and so
+// taken as large enough).
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+
+// How a square is shown: view pixel (x, y) is screen pixel (factor x,
+// factor y), for width by height view pixels of what the screen memory
+// holds; factor 0 shows no picture. neededColumns and neededRows are the
+// terminal the smallest picture needs (one pixel per module, or the cut
+// square as the memory holds it), the text lines below included.
+struct TerminalView {
+  int factor = 0;
+  int width = 0;
+  int height = 0;
+  int screenCut = 0;  // 1 when the screen memory cuts the square
+  int neededColumns = 0;
+  int neededRows = 0;
+};
+
+// textLines: the lines below the picture, the one the cursor is left on included.
+TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, TerminalSize terminal, int textLines);
+
+// Writes the chosen view as half-block cells to fd, starting on a new line
+// and with the colours reset after every cell row; then the screen-cut
+// notice, or the terminal-too-small notice in place of a missing picture,
+// and the key prompt, as UTF-8 when utf8 is 1 and as they are otherwise.
+void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int16_t moduleSize,
+                           TerminalSize terminal, int utf8, const ScreenViewTexts& texts);
 
 }  // namespace tarvo

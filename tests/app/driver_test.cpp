@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -84,7 +85,9 @@ TEST_P(Driver, PrintsAndExitsAsSpecified) {
   const ProcessResult r = RunTarvo(c.args, options);
   ASSERT_TRUE(r.started) << "TARVO_EXECUTABLE must name the built tarvo";
   EXPECT_EQ(r.standardOutput, c.output);
-  EXPECT_EQ(r.standardError, "");
+  // Without a controlling terminal a screen run says so on standard error.
+  const bool screen = std::find(c.args.begin(), c.args.end(), "/OC") != c.args.end();
+  EXPECT_EQ(r.standardError, screen ? NoticeNoTerminal : "");
   EXPECT_EQ(r.exitStatus, c.exitStatus);
   ASSERT_EQ(PathExists(dir_.Path("x.bmp")), c.symbolText.has_value());
   if (!c.symbolText) return;

@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/messages.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_executable.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/terminal_picture.h"
 
 namespace tarvo {
@@ -17,9 +20,7 @@ namespace {
 using test::TerminalOptions;
 using test::TerminalSession;
 
-void ExpectSettingsRestored(const TerminalSession& terminal, const char* name) {
-  const termios before = terminal.InitialSettings();
-  const termios after = terminal.CurrentSettings();
+void ExpectSettings(const termios& after, const termios& before, const std::string& name) {
   EXPECT_EQ(after.c_iflag, before.c_iflag) << name;
   EXPECT_EQ(after.c_oflag, before.c_oflag) << name;
   EXPECT_EQ(after.c_cflag, before.c_cflag) << name;
@@ -27,13 +28,29 @@ void ExpectSettingsRestored(const TerminalSession& terminal, const char* name) {
   EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0) << name;
 }
 
+void ExpectSettingsRestored(const TerminalSession& terminal, const std::string& name) {
+  ExpectSettings(terminal.CurrentSettings(), terminal.InitialSettings(), name);
+}
+
 // Starts tarvo /ITabc /OC on the terminal and waits until it waits for a key.
-void StartWaitingForAKey(TerminalSession& terminal, const TerminalOptions& options = TerminalOptions{}) {
+// The texts stay code-page-932 bytes.
+void StartWaitingForAKey(TerminalSession& terminal, TerminalOptions options = TerminalOptions{}) {
   const std::string program = test::TarvoExecutable();
   ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
+  options.environment.push_back("LC_ALL=C");
   ASSERT_TRUE(terminal.Start(program, {"/ITabc", "/OC"}, options));
   ASSERT_TRUE(terminal.WaitForRawMode()) << "the terminal never left echo mode";
 }
+
+// The picture, then the prompt, and nothing else (no echo of the key).
+void ExpectPictureAndPrompt(const TerminalSession& terminal, const std::string& name) {
+  const test::TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
+  ASSERT_TRUE(picture.wellFormed) << name << ": " << picture.error;
+  EXPECT_FALSE(picture.rows.empty()) << name;
+  EXPECT_EQ(picture.rest, PromptKeyEndsRun) << name << ": the key was echoed or something else was printed";
+}
+
+std::string SignalName(int signalNumber) { return std::string(strsignal(signalNumber)) + " (" + std::to_string(signalNumber) + ")"; }
 
 TEST(KeyWait, OnATerminalOneKeyWithoutEchoThenTheTerminalIsRestored) {
   TerminalSession terminal;
@@ -46,9 +63,8 @@ TEST(KeyWait, OnATerminalOneKeyWithoutEchoThenTheTerminalIsRestored) {
   ASSERT_TRUE(terminal.WaitForExit()) << "tarvo kept waiting after the key";
   EXPECT_EQ(terminal.exitStatus, 0);
   EXPECT_EQ(terminal.StandardOutput(), "");
-  const test::TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
-  ASSERT_TRUE(picture.wellFormed) << picture.error;
-  EXPECT_EQ(picture.rest, "") << "the key was echoed or something else was printed";
+  EXPECT_EQ(terminal.StandardError(), "");
+  ExpectPictureAndPrompt(terminal, "Ctrl-C");
   ExpectSettingsRestored(terminal, "Ctrl-C");
 }
 
@@ -66,6 +82,8 @@ TEST(KeyWait, OneKeyIsWholeEscapeSequenceAndNoMore) {
       {"Letter", "k", ""},
       {"Utf8Letter", "\xc3\xa9", ""},
       {"Kanji", "\xe6\xbc\xa2", ""},
+      {"CtrlS", "\x13", ""},
+      {"CtrlZ", "\x1a", ""},
       {"LetterThenTypedAhead", "kz", "z"},
       {"ArrowThenTypedAhead", "\x1b[Bz", "z"},
   };
@@ -76,35 +94,123 @@ TEST(KeyWait, OneKeyIsWholeEscapeSequenceAndNoMore) {
     ASSERT_TRUE(terminal.WaitForExit()) << c.name << ": tarvo kept waiting after the key";
     EXPECT_EQ(terminal.exitStatus, 0) << c.name;
     EXPECT_EQ(terminal.UnreadInput(), c.left) << c.name;
-    const test::TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
-    EXPECT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
-    EXPECT_EQ(picture.rest, "") << c.name << ": the key was echoed";
+    ExpectPictureAndPrompt(terminal, c.name);
     ExpectSettingsRestored(terminal, c.name);
   }
 }
 
-TEST(KeyWait, ASignalWhileWaitingRestoresTheTerminalAndEndsTheRun) {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+// Every signal whose default action ends the process.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                              SIGUSR1, SIGSEGV, SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF,
+                              SIGPOLL, SIGSYS,  SIGSTKFLT, SIGPWR};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
+}
+
+TEST(KeyWait, ASignalWhileWaitingRestoresTheTerminalAndEndsTheRunAsTheSignalWould) {
+  for (const int signalNumber : EndingSignals()) {
+    const std::string name = SignalName(signalNumber);
     TerminalSession terminal;
     StartWaitingForAKey(terminal);
-    ASSERT_TRUE(terminal.Signal(signalNumber));
-    ASSERT_TRUE(terminal.WaitForExit()) << strsignal(signalNumber);
-    EXPECT_EQ(terminal.termSignal, signalNumber) << strsignal(signalNumber);
-    ExpectSettingsRestored(terminal, strsignal(signalNumber));
+    ASSERT_TRUE(terminal.Signal(signalNumber)) << name;
+    ASSERT_TRUE(terminal.WaitForExit()) << name;
+    EXPECT_EQ(terminal.exitStatus, -1) << name;
+    EXPECT_EQ(terminal.termSignal, signalNumber) << name;
+    ExpectSettingsRestored(terminal, name);
   }
 }
 
-TEST(KeyWait, ASignalTheRunWasStartedToIgnoreStaysIgnored) {
+TEST(KeyWait, ASignalTheRunIgnoresStaysIgnored) {
+  const struct {
+    int signalNumber;
+    bool ignoredAtStart;  // else the program ignores it itself (a write then fails instead)
+  } cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGTSTP, true}, {SIGPIPE, false}, {SIGXFSZ, false}};
+  for (const auto& c : cases) {
+    const std::string name = SignalName(c.signalNumber);
+    TerminalSession terminal;
+    TerminalOptions options;
+    if (c.ignoredAtStart) options.ignoredSignals = {c.signalNumber};
+    StartWaitingForAKey(terminal, options);
+    ASSERT_TRUE(terminal.Signal(c.signalNumber)) << name;
+    ASSERT_TRUE(terminal.WaitForRawMode()) << name;
+    ASSERT_TRUE(terminal.Type("k")) << name;
+    ASSERT_TRUE(terminal.WaitForExit()) << name;
+    EXPECT_EQ(terminal.termSignal, 0) << name;
+    EXPECT_EQ(terminal.exitStatus, 0) << name;
+    ExpectSettingsRestored(terminal, name);
+  }
+}
+
+// A shell gives the terminal its own settings when its job stops and sends
+// SIGCONT on fg; the job must then take one key again, without Enter.
+TEST(KeyWait, StoppedTheTerminalIsGivenBackAndContinuedOneKeyEndsTheWait) {
+  for (const int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP}) {
+    const std::string name = SignalName(signalNumber);
+    TerminalSession terminal;
+    StartWaitingForAKey(terminal);
+    ASSERT_TRUE(terminal.Signal(signalNumber)) << name;
+    ASSERT_EQ(terminal.WaitForStop(), signalNumber) << name;
+    // SIGSTOP cannot be caught: only the shell can give the terminal back then.
+    if (signalNumber != SIGSTOP) ExpectSettingsRestored(terminal, name + " while stopped");
+    ASSERT_TRUE(terminal.SetSettings(terminal.InitialSettings())) << name;
+    ASSERT_TRUE(terminal.Signal(SIGCONT)) << name;
+    ASSERT_TRUE(terminal.WaitForRawMode()) << name << ": the key mode did not come back";
+    ASSERT_TRUE(terminal.Type("k")) << name;
+    ASSERT_TRUE(terminal.WaitForExit()) << name << ": one key did not end the wait";
+    EXPECT_EQ(terminal.exitStatus, 0) << name;
+    EXPECT_EQ(terminal.UnreadInput(), "") << name;
+    ExpectSettingsRestored(terminal, name);
+  }
+}
+
+TEST(KeyWait, StoppedTwiceThenEndedBySignal) {
+  TerminalSession terminal;
+  StartWaitingForAKey(terminal);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(terminal.Signal(SIGTSTP));
+    ASSERT_EQ(terminal.WaitForStop(), SIGTSTP) << round;
+    ExpectSettingsRestored(terminal, "stopped " + std::to_string(round));
+    ASSERT_TRUE(terminal.Signal(SIGCONT));
+    ASSERT_TRUE(terminal.WaitForRawMode()) << round;
+  }
+  ASSERT_TRUE(terminal.Signal(SIGTERM));
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.termSignal, SIGTERM);
+  ExpectSettingsRestored(terminal, "SIGTERM after two stops");
+}
+
+// sleep 20 | tarvo /ITHello /OC: the key comes from the terminal, not from the pipe.
+TEST(KeyWait, TheKeyIsReadFromTheTerminalWhateverStandardInputIs) {
   TerminalSession terminal;
   TerminalOptions options;
-  options.ignoredSignals = {SIGHUP};
+  options.standardInputFromPipe = true;
   StartWaitingForAKey(terminal, options);
-  ASSERT_TRUE(terminal.Signal(SIGHUP));
   ASSERT_TRUE(terminal.Type("k"));
-  ASSERT_TRUE(terminal.WaitForExit());
-  EXPECT_EQ(terminal.termSignal, 0);
+  ASSERT_TRUE(terminal.WaitForExit()) << "tarvo waited for its standard input";
   EXPECT_EQ(terminal.exitStatus, 0);
-  ExpectSettingsRestored(terminal, "SIGHUP ignored");
+  EXPECT_EQ(terminal.StandardOutput(), "");
+  EXPECT_EQ(terminal.StandardError(), "");
+  EXPECT_EQ(terminal.UnreadInput(), "");
+  ExpectPictureAndPrompt(terminal, "stdin a pipe");
+  ExpectSettingsRestored(terminal, "stdin a pipe");
+}
+
+// No controlling terminal (a session of its own) and standard input a pipe
+// that never delivers: the run says so once on standard error and ends.
+TEST(KeyWait, WithoutAControllingTerminalItSaysSoAndDoesNotWait) {
+  test::TempDir dir;
+  test::ProcessOptions options;
+  options.workingDirectory = dir.Path();
+  options.timeoutSeconds = 10;
+  const test::ProcessResult r = test::RunProcess(
+      "sh", {"-c", "mkfifo silent && exec 3<>silent && exec \"$0\" /ITabc /OC <&3", test::TarvoExecutable()},
+      options);
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timedOut) << "tarvo waited for its standard input";
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.standardOutput, "");
+  EXPECT_EQ(r.standardError, NoticeNoTerminal);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -41,11 +42,48 @@ const NamedMessage JapaneseMessages[] = {
     {"MessageSaveFailed", MessageSaveFailed, "ファイル保存に失敗しました。"},
     {"MessageClipboardOver", MessageClipboardOver, "クリップボード文字数over \n"},
     {"NoticeScreenCut", NoticeScreenCut, "画像が画面640x200を超えるため切れています。/S%d以下なら全体が収まります。\n"},
+    {"NoticeTerminalTooSmall", NoticeTerminalTooSmall,
+     "QRコードの表示には%d桁×%d行以上の端末が必要です。ウィンドウを広げるか文字を小さくしてください。\n"},
+    {"PromptKeyEndsRun", PromptKeyEndsRun, "何かキーを押すと終了します。\n"},
+    {"NoticeNoTerminal", NoticeNoTerminal, "制御端末がないため、画面を表示せず、キーも待ちません。\n"},
     {"PreviewDarkModule", PreviewDarkModule, "■"},
 };
 
 TEST(Messages, JapaneseTextsAreTheirCp932Bytes) {
   for (const NamedMessage& m : JapaneseMessages) EXPECT_EQ(m.stored, ToCp932(m.utf8)) << m.name;
+}
+
+// The conversion letters of a printf format, in order ("dd" for "%d x %d").
+std::string Conversions(const char* format) {
+  std::string found;
+  for (const char* p = format; *p != 0; ++p) {
+    if (*p != '%' || p[1] == 0) continue;
+    found += *++p;
+  }
+  return found;
+}
+
+// An English twin takes the same values in the same order, is ASCII and ends
+// as its Japanese text does.
+TEST(Messages, EnglishTwinsMatchTheirJapaneseTexts) {
+  const struct {
+    const char* name;
+    const char* japanese;
+    const char* english;
+  } twins[] = {
+      {"NoticeScreenCut", NoticeScreenCut, NoticeScreenCutEnglish},
+      {"NoticeTerminalTooSmall", NoticeTerminalTooSmall, NoticeTerminalTooSmallEnglish},
+      {"PromptKeyEndsRun", PromptKeyEndsRun, PromptKeyEndsRunEnglish},
+      {"NoticeNoTerminal", NoticeNoTerminal, NoticeNoTerminalEnglish},
+  };
+  for (const auto& t : twins) {
+    EXPECT_EQ(Conversions(t.english), Conversions(t.japanese)) << t.name;
+    for (const char* p = t.english; *p != 0; ++p) EXPECT_LT(static_cast<unsigned char>(*p), 0x80) << t.name;
+    const std::string japanese = t.japanese;
+    const std::string english = t.english;
+    EXPECT_EQ(english.back(), japanese.back()) << t.name;
+    EXPECT_EQ(std::count(english.begin(), english.end(), '\n'), 1) << t.name << ": one line";
+  }
 }
 
 const char* const UsageUtf8[UsageLineCount] = {

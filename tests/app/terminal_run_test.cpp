@@ -42,14 +42,15 @@ TEST(ScreenStep, ShowsTheDrawnSquareBeforeTheKeyWait) {
     const char* name;
     std::vector<std::string> args;
     int16_t side;
+    int16_t moduleSize;
     std::optional<std::string> notice;
   } cases[] = {
-      {"Version1", {"/ITabc"}, 116, std::nullopt},
-      {"Fits", {"/ITabc", "/V3", "/S5"}, 185, std::nullopt},
-      {"ThreeRowsTooTall", {"/ITabc", "/S7"}, 203, Cp932Notice(6)},
-      {"FarTooLarge", {"/ITabc", "/S20"}, 580, Cp932Notice(6)},
-      {"Version10", {"/ITabc", "/V10"}, 260, Cp932Notice(3)},
-      {"Version38", {"/ITabc", "/V38", "/S2"}, 354, Cp932Notice(1)},
+      {"Version1", {"/ITabc"}, 116, 4, std::nullopt},
+      {"Fits", {"/ITabc", "/V3", "/S5"}, 185, 5, std::nullopt},
+      {"ThreeRowsTooTall", {"/ITabc", "/S7"}, 203, 7, Cp932Notice(6)},
+      {"FarTooLarge", {"/ITabc", "/S20"}, 580, 20, Cp932Notice(6)},
+      {"Version10", {"/ITabc", "/V10"}, 260, 4, Cp932Notice(3)},
+      {"Version38", {"/ITabc", "/V38", "/S2"}, 354, 2, Cp932Notice(1)},
   };
   for (const auto& c : cases) {
     auto run = std::make_unique<RunRecord>();
@@ -64,7 +65,11 @@ TEST(ScreenStep, ShowsTheDrawnSquareBeforeTheKeyWait) {
     EXPECT_EQ(console.keyWaits, 1) << c.name;
     ASSERT_EQ(screen.shows.size(), 1u) << c.name;
     EXPECT_EQ(screen.shows[0].sidePixels, c.side) << c.name;
+    EXPECT_EQ(screen.shows[0].moduleSize, c.moduleSize) << c.name;
     EXPECT_EQ(screen.shows[0].notice, c.notice) << c.name;
+    EXPECT_EQ(screen.shows[0].terminalTooSmall, std::string(NoticeTerminalTooSmall)) << c.name;
+    EXPECT_EQ(screen.shows[0].keyPrompt, std::string(PromptKeyEndsRun)) << c.name;
+    EXPECT_EQ(screen.shows[0].noTerminal, std::string(NoticeNoTerminal)) << c.name;
     EXPECT_EQ(screen.shows[0].keyWaitsBefore, 0) << c.name;
     // The quiet zone was drawn (light pixels set their bits) before it was shown.
     EXPECT_EQ(screen.shows[0].firstVideoByte, 0xFF) << c.name;
@@ -82,16 +87,20 @@ TEST(ScreenStep, NothingIsShownWithoutTheScreenOutput) {
   EXPECT_TRUE(screen.shows.empty());
 }
 
+const char Utf8Prompt[] = "何かキーを押すと終了します。\n";
+
 struct PictureCase {
   const char* name;
   std::vector<std::string> args;
   int16_t moduleSize;
   int reverse;
   unsigned short columns;
+  unsigned short rows;
   const char* locale;
+  int factor;  // screen pixels per picture pixel
   size_t width;
   size_t height;
-  std::string notice;  // what follows the picture
+  std::string rest;  // what follows the picture
   bool decodable;
 };
 
@@ -100,20 +109,24 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
   ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
   auto enc = std::make_unique<QrEncoder>();
   ASSERT_EQ(EncodeSymbol(*enc, 1, 0, 1, -1, reinterpret_cast<const uint8_t*>("Hello"), 5), 1);
+  const std::string prompt = PromptKeyEndsRun;
 
   const PictureCase cases[] = {
-      {"Hello", {"/ITHello"}, 4, 0, 200, "C.UTF-8", 116, 116, "", true},
-      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, "C", 87, 87, "", true},
-      {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, "C.UTF-8", 116, 116, "", false},
-      {"NarrowTerminal", {"/ITHello"}, 4, 0, 80, "C.UTF-8", 80, 116, "", false},
-      {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, "C.UTF-8", 203, 200,
-       "画像が画面640x200を超えるため切れています。/S6以下なら全体が収まります。\n", false},
-      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, "C", 203, 200, Cp932Notice(6), false},
+      {"Hello", {"/ITHello"}, 4, 0, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, true},
+      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, 60, "C", 1, 87, 87, prompt, true},
+      {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, false},
+      {"HalvedForANarrowTerminal", {"/ITHello"}, 4, 0, 80, 60, "C.UTF-8", 2, 58, 58, Utf8Prompt, true},
+      {"ThirdForALowTerminal", {"/ITHello", "/S3"}, 3, 0, 200, 40, "C", 3, 29, 29, prompt, true},
+      {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C.UTF-8", 1, 203, 200,
+       std::string("画像が画面640x200を超えるため切れています。/S6以下なら全体が収まります。\n") + Utf8Prompt, false},
+      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C", 1, 203, 200, Cp932Notice(6) + prompt, false},
+      {"CutTooLargeForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "C", 1, 0, 0, Cp932Notice(6) + prompt, false},
   };
   for (const PictureCase& c : cases) {
     TerminalSession terminal;
     TerminalOptions options;
     options.columns = c.columns;
+    options.rows = c.rows;
     options.environment = {std::string("LC_ALL=") + c.locale};
     std::vector<std::string> args = c.args;
     args.push_back("/OC");
@@ -127,21 +140,110 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
 
     const TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
     ASSERT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
-    EXPECT_EQ(picture.rest, c.notice) << c.name;
+    EXPECT_EQ(picture.rest, c.rest) << c.name;
     ASSERT_EQ(picture.rows.size(), c.height) << c.name;
     for (size_t y = 0; y < c.height; ++y) {
       ASSERT_EQ(picture.rows[y].size(), c.width) << c.name;
       for (size_t x = 0; x < c.width; ++x) {
-        const int light =
-            IsDarkPixel(*enc, c.moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) ? 0 : 1;
+        const int light = IsDarkPixel(*enc, c.moduleSize, static_cast<int16_t>(c.factor * static_cast<int>(x)),
+                                      static_cast<int16_t>(c.factor * static_cast<int>(y)))
+                              ? 0
+                              : 1;
         ASSERT_EQ(picture.rows[y][x], light ^ c.reverse) << c.name << " at " << x << "," << y;
       }
     }
     if (c.decodable) {
-      const test::DecodedSymbol d = test::DecodeWithZxing(test::PictureImage(picture), c.moduleSize);
+      const test::DecodedSymbol d = test::DecodeWithZxing(test::PictureImage(picture), c.moduleSize / c.factor);
       EXPECT_TRUE(d.decoded) << c.name << ": " << d.error;
       EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "Hello") << c.name;
     }
+  }
+}
+
+// What a terminal of 80 by 24 or 200 by 60 cells shows for each module size
+// at versions 1 and 10, read back cell by cell: a picture that fits and
+// scans, the notice of a square the 640 by 200 screen cuts, or the notice of
+// the terminal the picture needs.
+enum class Shows { Picture, ScreenCut, TerminalTooSmall };
+
+struct FitCase {
+  unsigned short columns;
+  unsigned short rows;
+  int16_t version;
+  int16_t moduleSize;
+  Shows shows;
+  int factor;       // for a picture
+  int noticeValue;  // for a cut square: the largest /S that fits the screen
+  int neededColumns;
+  int neededRows;
+};
+
+const FitCase FitCases[] = {
+    {80, 24, 1, 1, Shows::Picture, 1, 0, 0, 0},
+    {80, 24, 1, 2, Shows::Picture, 2, 0, 0, 0},
+    {80, 24, 1, 4, Shows::Picture, 4, 0, 0, 0},
+    {80, 24, 1, 8, Shows::ScreenCut, 0, 6, 0, 0},
+    {80, 24, 10, 1, Shows::TerminalTooSmall, 0, 0, 65, 35},
+    {80, 24, 10, 2, Shows::TerminalTooSmall, 0, 0, 65, 35},
+    {80, 24, 10, 4, Shows::ScreenCut, 0, 3, 0, 0},
+    {80, 24, 10, 8, Shows::ScreenCut, 0, 3, 0, 0},
+    {200, 60, 1, 1, Shows::Picture, 1, 0, 0, 0},
+    {200, 60, 1, 2, Shows::Picture, 1, 0, 0, 0},
+    {200, 60, 1, 4, Shows::Picture, 1, 0, 0, 0},
+    {200, 60, 1, 8, Shows::ScreenCut, 0, 6, 0, 0},
+    {200, 60, 10, 1, Shows::Picture, 1, 0, 0, 0},
+    {200, 60, 10, 2, Shows::Picture, 2, 0, 0, 0},
+    {200, 60, 10, 4, Shows::ScreenCut, 0, 3, 0, 0},
+    {200, 60, 10, 8, Shows::ScreenCut, 0, 3, 0, 0},
+};
+
+TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
+  const std::string program = test::TarvoExecutable();
+  ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
+  const std::string prompt = PromptKeyEndsRun;
+  for (const FitCase& c : FitCases) {
+    const std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " /V" +
+                             std::to_string(c.version) + " /S" + std::to_string(c.moduleSize);
+    TerminalSession terminal;
+    TerminalOptions options;
+    options.columns = c.columns;
+    options.rows = c.rows;
+    options.environment = {"LC_ALL=C"};
+    const std::vector<std::string> args = {"/ITHello", "/V" + std::to_string(c.version),
+                                           "/S" + std::to_string(c.moduleSize), "/OC"};
+    ASSERT_TRUE(terminal.Start(program, args, options)) << name;
+    ASSERT_TRUE(terminal.WaitForRawMode()) << name;
+    ASSERT_TRUE(terminal.Type("k")) << name;
+    ASSERT_TRUE(terminal.WaitForExit()) << name;
+    EXPECT_EQ(terminal.exitStatus, 0) << name;
+    EXPECT_EQ(terminal.StandardOutput(), "") << name;
+
+    const TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
+    ASSERT_TRUE(picture.wellFormed) << name << ": " << picture.error;
+    if (c.shows != Shows::Picture) {
+      EXPECT_TRUE(picture.rows.empty()) << name << ": a picture that does not fit or scan";
+      char notice[300];
+      if (c.shows == Shows::ScreenCut) {
+        std::snprintf(notice, sizeof notice, NoticeScreenCut, c.noticeValue);
+      } else {
+        std::snprintf(notice, sizeof notice, NoticeTerminalTooSmall, c.neededColumns, c.neededRows);
+      }
+      EXPECT_EQ(picture.rest, notice + prompt) << name;
+      continue;
+    }
+    EXPECT_EQ(picture.rest, prompt) << name;
+    const int modules = 4 * c.version + 17 + 8;
+    const int viewModuleSize = c.moduleSize / c.factor;
+    ASSERT_EQ(picture.rows.size(), static_cast<size_t>(modules * viewModuleSize)) << name;
+    ASSERT_EQ(picture.rows.front().size(), static_cast<size_t>(modules * viewModuleSize)) << name;
+    // The picture, its prompt and the cursor's line below fit the window.
+    EXPECT_LE(picture.rows.front().size(), c.columns) << name;
+    EXPECT_LE((picture.rows.size() + 1) / 2 + 2, c.rows) << name;
+    const int scale = 3;
+    const test::DecodedSymbol d = test::DecodeWithZxing(test::PictureImage(picture, scale), viewModuleSize * scale);
+    EXPECT_TRUE(d.decoded) << name << ": " << d.error;
+    EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "Hello") << name;
+    EXPECT_EQ(d.sideModules, 4 * c.version + 17) << name;
   }
 }
 

@@ -31,12 +31,13 @@ int ScreenPixel(const VideoMemory& video, int x, int y) {
 }
 
 // What WriteScreenToTerminal writes, through a file (a picture can outgrow a pipe).
-std::string Drawn(const VideoMemory& video, int16_t side, int columns, int utf8 = 0, const char* notice = nullptr) {
+std::string Drawn(const VideoMemory& video, int16_t side, int16_t moduleSize, TerminalSize terminal, int utf8 = 0,
+                  const ScreenViewTexts& texts = ScreenViewTexts{}) {
   test::TempDir dir;
   const std::string path = dir.Path("terminal");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   EXPECT_GE(fd, 0);
-  WriteScreenToTerminal(fd, video, side, columns, utf8, notice);
+  WriteScreenToTerminal(fd, video, side, moduleSize, terminal, utf8, texts);
   close(fd);
   return test::ReadFileBytes(path);
 }
@@ -51,28 +52,82 @@ std::unique_ptr<VideoMemory> PatternedScreen() {
   return video;
 }
 
-TEST(TerminalScreen, EveryCellShowsItsTwoPixelsCutToTheScreenAndTheTerminal) {
+TEST(TerminalView, TheSmallestFactorOfTheModuleSizeThatFitsTheTerminal) {
+  const struct {
+    const char* name;
+    int16_t side;
+    int16_t moduleSize;
+    TerminalSize terminal;
+    int textLines;
+    TerminalView expected;
+  } cases[] = {
+      {"Fits", 116, 4, {200, 60}, 2, {1, 116, 116, 0, 29, 17}},
+      {"SizeNotKnown", 200, 8, {0, 0}, 2, {1, 200, 200, 0, 25, 15}},
+      {"ExactlyTheRows", 116, 4, {116, 60}, 2, {1, 116, 116, 0, 29, 17}},
+      {"OneRowShort", 116, 4, {116, 59}, 2, {2, 58, 58, 0, 29, 17}},
+      {"OneColumnShort", 116, 4, {115, 60}, 2, {2, 58, 58, 0, 29, 17}},
+      {"TooNarrowForHalf", 116, 4, {57, 60}, 2, {4, 29, 29, 0, 29, 17}},
+      {"RowsNotKnown", 116, 4, {80, 0}, 2, {2, 58, 58, 0, 29, 17}},
+      {"OnlyWholeModules", 87, 3, {40, 60}, 2, {3, 29, 29, 0, 29, 17}},
+      {"ThreeOfSix", 174, 6, {60, 100}, 2, {3, 58, 58, 0, 29, 17}},
+      {"TextLinesCount", 58, 2, {80, 31}, 3, {2, 29, 29, 0, 29, 18}},
+      {"NoFactorFits", 65, 1, {80, 24}, 2, {0, 0, 0, 0, 65, 35}},
+      {"NotEvenOnePixelAModule", 130, 2, {80, 24}, 2, {0, 0, 0, 0, 65, 35}},
+      {"CutSquareAsTheMemoryHoldsIt", 203, 7, {250, 110}, 3, {1, 203, 200, 1, 203, 103}},
+      {"CutSquareTooLargeForTheTerminal", 203, 7, {250, 60}, 3, {0, 0, 0, 1, 203, 103}},
+      {"CutSquareNeverReduced", 232, 8, {80, 24}, 3, {0, 0, 0, 1, 232, 103}},
+      {"LargerThanTheScreen", 700, 20, {1000, 200}, 3, {1, 640, 200, 1, 640, 103}},
+  };
+  for (const auto& c : cases) {
+    const TerminalView v = ChooseTerminalView(c.side, c.moduleSize, c.terminal, c.textLines);
+    EXPECT_EQ(v.factor, c.expected.factor) << c.name;
+    EXPECT_EQ(v.width, c.expected.width) << c.name;
+    EXPECT_EQ(v.height, c.expected.height) << c.name;
+    EXPECT_EQ(v.screenCut, c.expected.screenCut) << c.name;
+    EXPECT_EQ(v.neededColumns, c.expected.neededColumns) << c.name;
+    EXPECT_EQ(v.neededRows, c.expected.neededRows) << c.name;
+    if (v.factor > 0 && !v.screenCut) {
+      // Every module stays whole view pixels, and the view fits.
+      EXPECT_EQ(c.moduleSize % v.factor, 0) << c.name;
+      if (c.terminal.columns > 0) {
+        EXPECT_LE(v.width, c.terminal.columns) << c.name;
+      }
+      if (c.terminal.rows > 0) {
+        EXPECT_LE((v.height + 1) / 2 + c.textLines, c.terminal.rows) << c.name;
+      }
+    }
+  }
+}
+
+TEST(TerminalScreen, EveryCellShowsTwoPixelsOfTheView) {
   const auto video = PatternedScreen();
   const struct {
     const char* name;
     int16_t side;
-    int columns;
+    int16_t moduleSize;
+    TerminalSize terminal;
+    int factor;
     size_t width;
     size_t height;
   } cases[] = {
-      {"Square", 116, 0, 116, 116},       {"OddSide", 37, 200, 37, 37},     {"OnePixel", 1, 80, 1, 1},
-      {"NarrowTerminal", 116, 80, 80, 116}, {"TallerThanTheScreen", 203, 0, 203, 200},
-      {"LargerThanTheScreen", 700, 1000, 640, 200}, {"LargerThanBoth", 700, 300, 300, 200},
+      {"Square", 116, 4, {0, 0}, 1, 116, 116},
+      {"OddSide", 37, 1, {200, 60}, 1, 37, 37},
+      {"OnePixel", 1, 1, {80, 24}, 1, 1, 1},
+      {"HalvedForANarrowTerminal", 116, 4, {80, 60}, 2, 58, 58},
+      {"QuarteredForALowTerminal", 116, 4, {80, 24}, 4, 29, 29},
+      {"ThirdOfAnOddSide", 87, 3, {40, 60}, 3, 29, 29},
+      {"TallerThanTheScreen", 203, 7, {0, 0}, 1, 203, 200},
+      {"LargerThanTheScreen", 700, 20, {1000, 0}, 1, 640, 200},
   };
   for (const auto& c : cases) {
-    const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, c.side, c.columns));
+    const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, c.side, c.moduleSize, c.terminal));
     ASSERT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
     EXPECT_EQ(picture.rest, "") << c.name;
     ASSERT_EQ(picture.rows.size(), c.height) << c.name;
     for (size_t y = 0; y < c.height; ++y) {
       ASSERT_EQ(picture.rows[y].size(), c.width) << c.name;
       for (size_t x = 0; x < c.width; ++x) {
-        ASSERT_EQ(picture.rows[y][x], ScreenPixel(*video, static_cast<int>(x), static_cast<int>(y)))
+        ASSERT_EQ(picture.rows[y][x], ScreenPixel(*video, c.factor * static_cast<int>(x), c.factor * static_cast<int>(y)))
             << c.name << " at " << x << "," << y;
       }
     }
@@ -83,7 +138,7 @@ TEST(TerminalScreen, OnePixelOfTheSecondBank) {
   auto video = std::make_unique<VideoMemory>();
   std::memset(video->byData, 0, sizeof video->byData);
   video->byData[0x2001] = 0x40;  // pixel (9, 1)
-  const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, 12, 0));
+  const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, 12, 1, TerminalSize{}));
   ASSERT_TRUE(picture.wellFormed) << picture.error;
   ASSERT_EQ(picture.rows.size(), 12u);
   for (size_t y = 0; y < 12; ++y) {
@@ -91,19 +146,42 @@ TEST(TerminalScreen, OnePixelOfTheSecondBank) {
   }
 }
 
-TEST(TerminalScreen, TheNoticeFollowsInTheTerminalsCharacterSet) {
+TEST(TerminalScreen, TheTextsFollowInTheTerminalsCharacterSet) {
   const auto video = PatternedScreen();
-  const char notice[] = "\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 /S6\n";  // 切れています /S6
+  const char cut[] = "\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 /S6\n";  // 切れています /S6
+  const char tooSmall[] = "\x92\x5b\x96\x96 %d x %d\n";                        // 端末 %d x %d
+  const char prompt[] = "\x83\x4c\x81\x5b\n";                                   // キー
+  ScreenViewTexts all;
+  all.screenCutNotice = cut;
+  all.terminalTooSmall = tooSmall;
+  all.keyPrompt = prompt;
+  all.noTerminal = "never shown on the terminal";
+  ScreenViewTexts withoutCut = all;
+  withoutCut.screenCutNotice = nullptr;
   const struct {
+    const char* name;
+    int16_t side;
+    int16_t moduleSize;
+    TerminalSize terminal;
+    ScreenViewTexts texts;
     int utf8;
-    const char* text;
+    size_t height;
     std::string rest;
-  } cases[] = {{1, notice, "切れています /S6\n"}, {0, notice, notice}, {1, nullptr, ""}};
+  } cases[] = {
+      {"PromptUtf8", 29, 1, {80, 24}, withoutCut, 1, 29, "キー\n"},
+      {"PromptAsItIs", 29, 1, {80, 24}, withoutCut, 0, 29, prompt},
+      {"NoTexts", 29, 1, {80, 24}, ScreenViewTexts{}, 1, 29, ""},
+      {"CutUtf8", 203, 7, {250, 110}, all, 1, 200, "切れています /S6\nキー\n"},
+      {"CutAsItIs", 203, 7, {250, 110}, all, 0, 200, std::string(cut) + prompt},
+      {"CutTooLargeForTheTerminal", 203, 7, {250, 60}, all, 1, 0, "切れています /S6\nキー\n"},
+      {"TooSmallUtf8", 65, 1, {80, 24}, withoutCut, 1, 0, "端末 65 x 35\nキー\n"},
+      {"TooSmallAsItIs", 130, 2, {80, 24}, withoutCut, 0, 0, "\x92\x5b\x96\x96 65 x 35\n" + std::string(prompt)},
+  };
   for (const auto& c : cases) {
-    const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, 29, 0, c.utf8, c.text));
-    ASSERT_TRUE(picture.wellFormed) << picture.error;
-    EXPECT_EQ(picture.rows.size(), 29u);
-    EXPECT_EQ(picture.rest, c.rest) << c.utf8;
+    const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, c.side, c.moduleSize, c.terminal, c.utf8, c.texts));
+    ASSERT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
+    EXPECT_EQ(picture.rows.size(), c.height) << c.name;
+    EXPECT_EQ(picture.rest, c.rest) << c.name;
   }
 }
 

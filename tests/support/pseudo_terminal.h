@@ -1,6 +1,7 @@
 // Runs a program with a pseudo-terminal as its controlling terminal and its
-// standard input, and watches the terminal from the other side: what it
-// showed, the keys typed, its settings and what is left unread.
+// standard input, as a shell with job control runs a foreground job, and
+// watches the terminal from the other side: what it showed, the keys typed,
+// its settings, what is left unread, and when the program stops and ends.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,9 @@ struct TerminalOptions {
   unsigned short columns = 200;
   unsigned short rows = 60;
   std::vector<int> ignoredSignals;       // started ignoring these, as under nohup
+  // Standard input is a pipe that stays open and silent (as in sleep 20 | tarvo)
+  // instead of the terminal.
+  bool standardInputFromPipe = false;
 };
 
 class TerminalSession {
@@ -35,7 +39,11 @@ class TerminalSession {
   bool WaitForRawMode();
   // Waits for the child to end, collecting its output; false after 20 s.
   bool WaitForExit();
+  // Waits until the child is stopped; the stopping signal, or 0 after 20 s.
+  int WaitForStop();
   bool Signal(int signalNumber) const;
+  // Puts settings on the terminal, as a shell does when its job stops.
+  bool SetSettings(const termios& settings) const;
 
   termios InitialSettings() const { return initial_; }
   termios CurrentSettings() const;
@@ -51,11 +59,19 @@ class TerminalSession {
 
  private:
   void Drain(int timeoutMs);
+  // The status changes the stand-in shell reported; true once the child ended.
+  bool Ended() const;
   int master_ = -1;
   int slave_ = -1;
   int outRead_ = -1;
   int errRead_ = -1;
-  pid_t pid_ = -1;
+  int reportRead_ = -1;  // the stand-in shell's reports: the child's pid, then each wait status
+  int inWrite_ = -1;     // the silent pipe on the child's standard input
+  pid_t shell_ = -1;     // the session leader standing in for the shell
+  pid_t pid_ = -1;       // the program, in a process group of its own
+  std::string reports_;
+  std::vector<int> statuses_;
+  size_t statusesSeen_ = 0;  // by WaitForStop
   termios initial_{};
   std::string terminalOutput_;
   std::string standardOutput_;

@@ -16,17 +16,25 @@ class RecordingScreenView : public ScreenView {
  public:
   struct Shown {
     int16_t sidePixels = 0;
-    std::optional<std::string> notice;
+    int16_t moduleSize = 0;
+    std::optional<std::string> notice;  // the screen-cut notice
+    std::optional<std::string> terminalTooSmall;
+    std::optional<std::string> keyPrompt;
+    std::optional<std::string> noTerminal;
     int keyWaitsBefore = 0;
     uint8_t firstVideoByte = 0;
   };
 
   explicit RecordingScreenView(const RecordingConsole& console) : console_(console) {}
 
-  void Show(const VideoMemory& video, int16_t sidePixels, const char* notice) override {
+  void Show(const VideoMemory& video, int16_t sidePixels, int16_t moduleSize, const ScreenViewTexts& texts) override {
     Shown shown;
     shown.sidePixels = sidePixels;
-    if (notice != nullptr) shown.notice = notice;
+    shown.moduleSize = moduleSize;
+    shown.notice = Text(texts.screenCutNotice);
+    shown.terminalTooSmall = Text(texts.terminalTooSmall);
+    shown.keyPrompt = Text(texts.keyPrompt);
+    shown.noTerminal = Text(texts.noTerminal);
     shown.keyWaitsBefore = console_.keyWaits;
     shown.firstVideoByte = video.byData[0];
     shows.push_back(shown);
@@ -35,6 +43,9 @@ class RecordingScreenView : public ScreenView {
   std::vector<Shown> shows;
 
  private:
+  static std::optional<std::string> Text(const char* text) {
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+  }
   const RecordingConsole& console_;
 };
 

@@ -93,12 +93,16 @@ TerminalPicture ParseTerminalPicture(const std::string& bytes) {
   return picture;
 }
 
-GrayImage PictureImage(const TerminalPicture& picture) {
+GrayImage PictureImage(const TerminalPicture& picture, int scale) {
   GrayImage image;
-  image.height = static_cast<int>(picture.rows.size());
-  image.width = picture.rows.empty() ? 0 : static_cast<int>(picture.rows.front().size());
+  image.height = static_cast<int>(picture.rows.size()) * scale;
+  image.width = picture.rows.empty() ? 0 : static_cast<int>(picture.rows.front().size()) * scale;
   for (const std::vector<int>& row : picture.rows) {
-    for (const int pixel : row) image.pixels.push_back(pixel == WhitePixel ? uint8_t{255} : uint8_t{0});
+    for (int copy = 0; copy < scale; ++copy) {
+      for (const int pixel : row) {
+        for (int i = 0; i < scale; ++i) image.pixels.push_back(pixel == WhitePixel ? uint8_t{255} : uint8_t{0});
+      }
+    }
   }
   return image;
 }

@@ -25,7 +25,8 @@ struct TerminalPicture {
 // (below an odd last row) is no pixel.
 TerminalPicture ParseTerminalPicture(const std::string& bytes);
 
-// The picture as a grayscale image, white 255 and black 0.
-GrayImage PictureImage(const TerminalPicture& picture);
+// The picture as a grayscale image, white 255 and black 0, each pixel a
+// square of scale image pixels (as a phone sees a cell, larger than a dot).
+GrayImage PictureImage(const TerminalPicture& picture, int scale = 1);
 
 }  // namespace tarvo::test
