@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/user_language.h"
+
 namespace tarvo {
 
 // Japanese result messages; they end without a line feed.
@@ -24,7 +26,38 @@ constexpr int16_t ReleaseHistoryLineCount = 24;
 extern const char* const UsageLines[UsageLineCount];
 extern const char* const ReleaseHistoryLines[ReleaseHistoryLineCount];
 
-// English diagnostics; they end with a space and a line feed.
+// The one line of --version: the name and the version of the usage text.
+extern const char VersionLine[];
+
+// English twins of the messages and the usage, printed in their place when
+// the user's language is English: plain printable ASCII, so that they read
+// the same in every character set. The result messages end with a line feed.
+extern const char MessageMissingParametersEnglish[];
+extern const char MessageMissingInputOrOutputEnglish[];
+extern const char MessageCapacityOverEnglish[];
+extern const char MessageSaveFailedEnglish[];
+extern const char MessageClipboardOverEnglish[];
+extern const char NoticeScreenCutEnglish[];
+extern const char* const UsageLinesEnglish[UsageLineCount];
+
+// A message of the program's own language and its English twin. A new
+// message with a twin is one more row of MessageTwins.
+struct MessageTwin {
+  const char* japanese;
+  const char* english;
+};
+extern const MessageTwin MessageTwins[];
+extern const int16_t MessageTwinCount;
+
+// The message as the user reads it: its English twin when the language is
+// English and MessageTwins has one, else the message itself (the trace
+// lines and the English diagnostics have no twin).
+const char* InLanguage(UserLanguage language, const char* message);
+// The 19 usage lines in the language.
+const char* const* UsageLinesIn(UserLanguage language);
+
+// English diagnostics; they end with a space and a line feed. They read the
+// same in every language.
 extern const char DiagnosticErrorCapacity[];
 extern const char DiagnosticMatrixSizeOver[];
 extern const char DiagnosticBitmapError[];
