@@ -41,7 +41,7 @@ struct Machine {
 
 // What an argument asks for before any run: "/?", "-h" and "--help" the
 // usage, "--version" the version line. Only the whole argument counts.
-enum class InfoRequest { None, Usage, Version };
+enum class InfoRequest : int16_t { None, Usage, Version };
 InfoRequest InfoRequestOf(const char* argument);
 
 // Examines one argument and changes the settings; unlisted arguments and
