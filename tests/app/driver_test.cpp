@@ -249,7 +249,8 @@ TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
        2},
       {"SaveFailed", {"/ITabc", "/OF/nonexistent-tarvo-dir/x.bmp"},
        std::string(DiagnosticBitmapError) + MessageSaveFailedEnglish, 3},
-      {"ClipboardOver", {"/IB", "/OC"}, std::string(MessageClipboardOverEnglish) + MessageMissingInputOrOutputEnglish, 1},
+      {"ClipboardOver", {"/IB", "/OC"},
+       std::string(MessageClipboardOverEnglish) + MessageMissingInputOrOutputEnglish, 1},
   };
   for (const auto& c : cases) {
     DoubleRun run;
@@ -338,8 +339,8 @@ TEST(DriverUserBytes, ATerminalSeesNoControlByteOfTheTrace) {
   test::TerminalOptions options;
   options.standardOutputToPipe = false;
   options.environment = {"LANGUAGE=", "LC_MESSAGES=", "LANG=", "LC_ALL=C.UTF-8"};
-  ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), {"/D", "/IT\x1b[2J\xc2\x9b\x1b]52;c;eA==\x07", "/OF\x1b[H", "/V39"},
-                             options));
+  const std::vector<std::string> args = {"/D", "/IT\x1b[2J\xc2\x9b\x1b]52;c;eA==\x07", "/OF\x1b[H", "/V39"};
+  ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
   ASSERT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.exitStatus, 2);
   const std::string& shown = terminal.TerminalOutput();

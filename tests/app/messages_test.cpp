@@ -181,10 +181,11 @@ TEST(MessageTwins, EachIsAJapaneseMessageWithAPlainEnglishOne) {
     EXPECT_TRUE(HasNonAscii(japanese)) << english;
     EXPECT_TRUE(IsPlainAscii(english)) << english;
     EXPECT_EQ(Conversions(english), Conversions(japanese)) << english;
-    // The English result messages end their line, as the diagnostics do.
+    // A line the Japanese text ends, the English one ends too, with the
+    // space before the line feed where the Japanese has it.
     ASSERT_FALSE(english.empty());
-    EXPECT_EQ(english.back(), '\n') << english;
     if (japanese.back() == '\n') {
+      EXPECT_EQ(english.back(), '\n') << english;
       EXPECT_EQ(japanese.size() >= 2 && japanese[japanese.size() - 2] == ' ',
                 english.size() >= 2 && english[english.size() - 2] == ' ')
           << "ends with a space before the line feed like its twin: " << english;
@@ -209,6 +210,8 @@ TEST(MessageTwins, EveryMessageOfTheRunHasItsTwin) {
       {"ScreenCut", NoticeScreenCut, NoticeScreenCutEnglish},
   };
   for (const auto& m : messages) {
+    // Unlike the Japanese ones, the English messages end their line.
+    EXPECT_EQ(std::string(m.english).back(), '\n') << m.name;
     EXPECT_EQ(InLanguage(UserLanguage::English, m.japanese), m.english) << m.name;
     EXPECT_EQ(InLanguage(UserLanguage::Japanese, m.japanese), m.japanese) << m.name;
   }
@@ -240,7 +243,8 @@ TEST(UsageLinesEnglish, ExplainTheSameOptionsLineByLine) {
     EXPECT_EQ(japanese.find_first_not_of(' '), english.find_first_not_of(' ')) << "indent of line " << i + 1;
     if (japanese.find_first_not_of(' ') == 2) {
       EXPECT_EQ(FirstWord(english), FirstWord(japanese)) << "option of line " << i + 1;
-      EXPECT_EQ(english.find_first_not_of(' ', FirstWord(english).size() + 2), japanese.find_first_not_of(' ', FirstWord(japanese).size() + 2))
+      const size_t column = japanese.find_first_not_of(' ', FirstWord(japanese).size() + 2);
+      EXPECT_EQ(english.find_first_not_of(' ', FirstWord(english).size() + 2), column)
           << "column of the explanation in line " << i + 1;
     }
   }
