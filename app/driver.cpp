@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/messages.h"
 #include "output/bmp_writer.h"
@@ -109,31 +110,53 @@ void TraceSettings(const RunSettings& settings, Console& console) {
 // The drawn square where the user sees it, with a prompt saying that a key
 // ends the run; a square the screen cuts comes with the largest module size
 // that would fit.
-void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side) {
+void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side, UserLanguage language) {
   const int imageModules = enc.m_nSideModules + 2 * QuietZoneModules;
   ScreenViewTexts texts;
-  texts.terminalTooSmall = NoticeTerminalTooSmall;
-  texts.keyPrompt = PromptKeyEndsRun;
-  texts.noTerminal = NoticeNoTerminal;
+  texts.terminalTooSmall = InLanguage(language, NoticeTerminalTooSmall);
+  texts.keyPrompt = InLanguage(language, PromptKeyEndsRun);
+  texts.noTerminal = InLanguage(language, NoticeNoTerminal);
   char notice[160];
   if (side > CgaHeight) {
-    std::snprintf(notice, sizeof notice, NoticeScreenCut, CgaHeight / imageModules);
+    std::snprintf(notice, sizeof notice, InLanguage(language, NoticeScreenCut), CgaHeight / imageModules);
     texts.screenCutNotice = notice;
   }
   machine.screen.Show(machine.video, side, static_cast<int16_t>(side / imageModules), texts);
 }
 
+// A message of the program's own in the run's language.
+void SayMessage(const RunSettings& settings, Console& console, const char* message) {
+  ConsoleWrite(console, InLanguage(settings.eLanguage, message));
+}
+
 void PrintResultMessage(int16_t result, const RunSettings& settings, Console& console) {
   if (result == ResultCapacityOver) {
-    ConsoleWrite(console, MessageCapacityOver);
+    SayMessage(settings, console, MessageCapacityOver);
   } else if (result == ResultFileNotWritten) {
-    ConsoleWrite(console, MessageSaveFailed);
+    SayMessage(settings, console, MessageSaveFailed);
   } else if (settings.bDebug == 1) {
     ConsoleWrite(console, TraceMain07);
   }
 }
 
+// The first argument that asks for the usage or the version.
+InfoRequest FirstInfoRequest(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const InfoRequest request = InfoRequestOf(argv[i]);
+    if (request != InfoRequest::None) return request;
+  }
+  return InfoRequest::None;
+}
+
 }  // namespace
+
+InfoRequest InfoRequestOf(const char* argument) {
+  if (std::strcmp(argument, "/?") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+    return InfoRequest::Usage;
+  }
+  if (std::strcmp(argument, "--version") == 0) return InfoRequest::Version;
+  return InfoRequest::None;
+}
 
 int16_t ReadOptionNumber(const char* text) {
   const char* p = text;
@@ -189,7 +212,8 @@ void CheckCommandlineParam(RunSettings& settings, Console& console, const char* 
 }
 
 void PrintUsage(const RunSettings& settings, Console& console) {
-  for (const char* line : UsageLines) ConsoleWrite(console, line);
+  const char* const* lines = UsageLinesIn(settings.eLanguage);
+  for (int16_t i = 0; i < UsageLineCount; ++i) ConsoleWrite(console, lines[i]);
   if (settings.bDebug != 1) return;
   for (const char* line : ReleaseHistoryLines) ConsoleWrite(console, line);
 }
@@ -217,7 +241,7 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
   if (s.bDebug == 1) ConsolePrint(console, TraceSaveImage03, s.pszOutputFile);
   if ((s.nOutputFlags & OutputCgaScreen) != 0) {
     DrawOnCga(machine.video, run.encoder, s.nModuleSize, side, s.bReverse);
-    ShowScreen(run.encoder, machine, side);
+    ShowScreen(run.encoder, machine, side, s.eLanguage);
     console.WaitForKey();
   }
   return ResultSuccess;
@@ -226,12 +250,22 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
 int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* const* argv) {
   RunSettings& s = run.settings;
   Console& console = machine.console;
+  s.eLanguage = machine.language;
   s.pszOutputFile = "";
   run.source.szTagPrefix[0] = 0;
   run.source.szTagSuffix[0] = 0;
+  const InfoRequest request = FirstInfoRequest(argc, argv);
+  if (request == InfoRequest::Usage) {
+    PrintUsage(s, console);
+    return ResultSuccess;
+  }
+  if (request == InfoRequest::Version) {
+    ConsoleWrite(console, VersionLine);
+    return ResultSuccess;
+  }
   if (argc <= 1) {
     PrintUsage(s, console);
-    ConsoleWrite(console, MessageMissingParameters);
+    SayMessage(s, console, MessageMissingParameters);
     return ResultMissingInputOrOutput;
   }
   for (int i = 1; i < argc; ++i) {
@@ -245,7 +279,7 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
   AssembleSourceText(s, run.source, console, machine.systemManager);
   if (s.pszSourceText == nullptr || s.nOutputFlags == 0) {
     if (s.bDebug == 1) ConsoleWrite(console, TraceMain03);
-    ConsoleWrite(console, MessageMissingInputOrOutput);
+    SayMessage(s, console, MessageMissingInputOrOutput);
     FreeSourceText(s);
     return ResultMissingInputOrOutput;
   }
@@ -261,7 +295,8 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
 int DriverMain(int argc, char** argv) {
   IgnoreWriteFailureSignals();
   static RunRecord run;
-  const Machine machine{HostConsole(), HostVideoMemory(), DesktopClipboard(), HostTerminalScreen()};
+  const Machine machine{HostConsole(), HostVideoMemory(), DesktopClipboard(), HostTerminalScreen(),
+                        HostUserLanguage()};
   return RunDriver(run, machine, argc, argv);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/system_manager.h"
 #include "platform/terminal_screen.h"
+#include "platform/user_language.h"
 #include "platform/video_memory.h"
 #include "qr/encoder_state.h"
 
@@ -29,13 +30,19 @@ struct RunRecord {
   FileWriteBuffer fileBuffer;
 };
 
-// The parts of the machine a run uses.
+// The parts of the machine a run uses, and the language its user reads.
 struct Machine {
   Console& console;
   VideoMemory& video;
   SystemManager& systemManager;
   ScreenView& screen;
+  UserLanguage language = UserLanguage::Japanese;
 };
+
+// What an argument asks for before any run: "/?", "-h" and "--help" the
+// usage, "--version" the version line. Only the whole argument counts.
+enum class InfoRequest : int16_t { None, Usage, Version };
+InfoRequest InfoRequestOf(const char* argument);
 
 // Examines one argument and changes the settings; unlisted arguments and
 // out-of-range values fall back silently.
@@ -45,13 +52,18 @@ void CheckCommandlineParam(RunSettings& settings, Console& console, const char* 
 // in 32 bits with wrap-around; the low 16 bits as a signed number.
 int16_t ReadOptionNumber(const char* text);
 
-// The usage text, and the release history when bDebug is 1.
+// The usage text in the run's language, and the release history when bDebug
+// is 1.
 void PrintUsage(const RunSettings& settings, Console& console);
 
 // Encodes the source text and writes the outputs; returns 0, 2 or 3.
 int16_t SaveImage(RunRecord& run, const Machine& machine);
 
-// The whole run over argv (element 0 is the program); returns the result code.
+// The whole run over argv (element 0 is the program); returns the result
+// code. The messages are in the machine's language. An argument that asks
+// for the usage or the version (the first such one, wherever it stands)
+// makes the run print that alone and return 0: nothing is traced, read,
+// encoded or written.
 int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* const* argv);
 
 // The run on this machine, with the run's records as static storage.

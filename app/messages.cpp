@@ -15,16 +15,12 @@ const char MessageSaveFailed[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x95\xdb\x91\x
 const char MessageClipboardOver[] = "\x83\x4e\x83\x8a\x83\x62\x83\x76\x83\x7b\x81\x5b\x83\x68\x95\xb6\x8e\x9a\x90\x94over \n";
 // 画像が画面640x200を超えるため切れています。/S%d以下なら全体が収まります。\n
 const char NoticeScreenCut[] = "\x89\xe6\x91\x9c\x82\xaa\x89\xe6\x96\xca" "640x200\x82\xf0\x92\xb4\x82\xa6\x82\xe9\x82\xbd\x82\xdf\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81" "B/S%d\x88\xc8\x89\xba\x82\xc8\x82\xe7\x91S\x91\xcc\x82\xaa\x8e\xfb\x82\xdc\x82\xe8\x82\xdc\x82\xb7\x81" "B\n";
-const char NoticeScreenCutEnglish[] = "The image is larger than the 640x200 screen and is cut; /S%d or less fits it whole.\n";
 // QRコードの表示には%d桁×%d行以上の端末が必要です。ウィンドウを広げるか文字を小さくしてください。\n
 const char NoticeTerminalTooSmall[] = "QR\x83\x52\x81\x5b\x83\x68\x82\xcc\x95\x5c\x8e\xa6\x82\xc9\x82\xcd%d\x8c\x85\x81\x7e%d\x8d\x73\x88\xc8\x8f\xe3\x82\xcc\x92\x5b\x96\x96\x82\xaa\x95\x4b\x97\x76\x82\xc5\x82\xb7\x81\x42\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xf0\x8d\x4c\x82\xb0\x82\xe9\x82\xa9\x95\xb6\x8e\x9a\x82\xf0\x8f\xac\x82\xb3\x82\xad\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\n";
-const char NoticeTerminalTooSmallEnglish[] = "Showing the QR code needs a terminal of at least %d columns and %d rows; enlarge the window or use a smaller font.\n";
 // 何かキーを押すと終了します。\n
 const char PromptKeyEndsRun[] = "\x89\xbd\x82\xa9\x83\x4c\x81\x5b\x82\xf0\x89\x9f\x82\xb7\x82\xc6\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x81\x42\n";
-const char PromptKeyEndsRunEnglish[] = "Press any key to end.\n";
 // 制御端末がないため、画面を表示せず、キーも待ちません。\n
 const char NoticeNoTerminal[] = "\x90\xa7\x8c\xe4\x92\x5b\x96\x96\x82\xaa\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x81\x41\x89\xe6\x96\xca\x82\xf0\x95\x5c\x8e\xa6\x82\xb9\x82\xb8\x81\x41\x83\x4c\x81\x5b\x82\xe0\x91\xd2\x82\xbf\x82\xdc\x82\xb9\x82\xf1\x81\x42\n";
-const char NoticeNoTerminalEnglish[] = "No controlling terminal: the screen is not shown and no key is awaited.\n";
 // ■
 const char PreviewDarkModule[] = "\x81\xa1";
 
@@ -120,6 +116,67 @@ const char* const ReleaseHistoryLines[ReleaseHistoryLineCount] = {
     "                   \n",
 };
 const char PreviewLightModule[] = "  ";
+
+const char VersionLine[] = "tarvo 14\n";
+
+const char MessageMissingParametersEnglish[] = "Parameter error: no input or no output given.\n";
+const char MessageMissingInputOrOutputEnglish[] = "Parameter error: no input or no output given. 02.\n";
+const char MessageCapacityOverEnglish[] = "The text is more than a QR Code can hold.\n";
+const char MessageSaveFailedEnglish[] = "Saving the file failed.\n";
+const char MessageClipboardOverEnglish[] = "Clipboard text too long \n";
+const char NoticeScreenCutEnglish[] =
+    "The image is larger than the 640x200 screen and is cut. With /S%d or less it fits whole.\n";
+
+const char NoticeTerminalTooSmallEnglish[] = "Showing the QR code needs a terminal of at least %d columns and %d rows; enlarge the window or use a smaller font.\n";
+const char PromptKeyEndsRunEnglish[] = "Press any key to end.\n";
+const char NoticeNoTerminalEnglish[] = "No controlling terminal: the screen is not shown and no key is awaited.\n";
+
+const char* const UsageLinesEnglish[UsageLineCount] = {
+    "TARVO QR Code maker for DOS/HP200LX v14\n",
+    " Input\n",
+    "  /ITzzzzzz Encode the text zzzzzz given here.\n",
+    "  /IFyy.txt Encode the text of the file yy.txt instead.\n",
+    "  /IB       HP200LX only: take the clipboard data (TEXT: one line).\n",
+    "  /IG       HP200LX only: take the clipboard data (GLEDBIN: several lines).\n",
+    " Output\n",
+    "  /OFxx.bmp Name of the output bitmap file.\n",
+    "  /OC       HP200LX: show the bitmap on the CGA screen.\n",
+    " Other\n",
+    "  /KA       Embed a mobile-phone mail-launch tag, for AU.\n",
+    "  /KD       Embed a mobile-phone mail-launch tag, for DoCoMo (not tried on a phone).\n",
+    "  /R        Reverse black and white.\n",
+    "  /Sn       Module size. n=1-20, default=4\n",
+    "  /Ln       Error correction level. n=0(L), 1(M), 2(Q), 3(H), default=1\n",
+    "  /Vn       Version. n=1-40, chosen automatically when left out.\n",
+    "  /E(y/n)   Take a larger version by itself when the text overflows the one given. default=y\n",
+    "  /Mn       Mask pattern number. n=0-7, chosen automatically when left out.\n",
+    "Example on the HP-200LX: >TARVO /IG /OC /R\n",
+};
+
+const MessageTwin MessageTwins[] = {
+    {MessageMissingParameters, MessageMissingParametersEnglish},
+    {MessageMissingInputOrOutput, MessageMissingInputOrOutputEnglish},
+    {MessageCapacityOver, MessageCapacityOverEnglish},
+    {MessageSaveFailed, MessageSaveFailedEnglish},
+    {MessageClipboardOver, MessageClipboardOverEnglish},
+    {NoticeScreenCut, NoticeScreenCutEnglish},
+    {NoticeTerminalTooSmall, NoticeTerminalTooSmallEnglish},
+    {PromptKeyEndsRun, PromptKeyEndsRunEnglish},
+    {NoticeNoTerminal, NoticeNoTerminalEnglish},
+};
+const int16_t MessageTwinCount = static_cast<int16_t>(sizeof MessageTwins / sizeof MessageTwins[0]);
+
+const char* InLanguage(UserLanguage language, const char* message) {
+  if (language != UserLanguage::English) return message;
+  for (const MessageTwin& twin : MessageTwins) {
+    if (twin.japanese == message) return twin.english;
+  }
+  return message;
+}
+
+const char* const* UsageLinesIn(UserLanguage language) {
+  return language == UserLanguage::English ? UsageLinesEnglish : UsageLines;
+}
 
 const char DiagnosticErrorCapacity[] = "ERROR_CAPACITY \n";
 const char DiagnosticMatrixSizeOver[] = "m_byModuleData size over \n";

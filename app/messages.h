@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/user_language.h"
+
 namespace tarvo {
 
 // Japanese result messages; they end without a line feed.
@@ -14,18 +16,14 @@ extern const char MessageClipboardOver[];
 // Shown on the terminal beside a picture cut at the screen's edge; format: the
 // largest module size whose image fits the screen. Ends with a line feed.
 extern const char NoticeScreenCut[];
-extern const char NoticeScreenCutEnglish[];
 // Shown on the terminal in place of a picture it cannot hold; format: the
 // columns and the rows the picture needs. Ends with a line feed.
 extern const char NoticeTerminalTooSmall[];
-extern const char NoticeTerminalTooSmallEnglish[];
 // The line on the terminal after the picture. Ends with a line feed.
 extern const char PromptKeyEndsRun[];
-extern const char PromptKeyEndsRunEnglish[];
 // Said on standard error by a screen run without a controlling terminal.
 // Ends with a line feed.
 extern const char NoticeNoTerminal[];
-extern const char NoticeNoTerminalEnglish[];
 
 // One dark module of the console preview; a light one is two spaces.
 extern const char PreviewDarkModule[];
@@ -36,7 +34,41 @@ constexpr int16_t ReleaseHistoryLineCount = 24;
 extern const char* const UsageLines[UsageLineCount];
 extern const char* const ReleaseHistoryLines[ReleaseHistoryLineCount];
 
-// English diagnostics; they end with a space and a line feed.
+// The one line of --version: the name and the version of the usage text.
+extern const char VersionLine[];
+
+// English twins of the messages and the usage, printed in their place when
+// the user's language is English: plain printable ASCII, so that they read
+// the same in every character set. The result messages end with a line feed.
+extern const char MessageMissingParametersEnglish[];
+extern const char MessageMissingInputOrOutputEnglish[];
+extern const char MessageCapacityOverEnglish[];
+extern const char MessageSaveFailedEnglish[];
+extern const char MessageClipboardOverEnglish[];
+extern const char NoticeScreenCutEnglish[];
+extern const char NoticeTerminalTooSmallEnglish[];
+extern const char PromptKeyEndsRunEnglish[];
+extern const char NoticeNoTerminalEnglish[];
+extern const char* const UsageLinesEnglish[UsageLineCount];
+
+// A message of the program's own language and its English twin. A new
+// message with a twin is one more row of MessageTwins.
+struct MessageTwin {
+  const char* japanese;
+  const char* english;
+};
+extern const MessageTwin MessageTwins[];
+extern const int16_t MessageTwinCount;
+
+// The message as the user reads it: its English twin when the language is
+// English and MessageTwins has one, else the message itself (the trace
+// lines and the English diagnostics have no twin).
+const char* InLanguage(UserLanguage language, const char* message);
+// The 19 usage lines in the language.
+const char* const* UsageLinesIn(UserLanguage language);
+
+// English diagnostics; they end with a space and a line feed. They read the
+// same in every language.
 extern const char DiagnosticErrorCapacity[];
 extern const char DiagnosticMatrixSizeOver[];
 extern const char DiagnosticBitmapError[];

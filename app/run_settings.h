@@ -1,7 +1,10 @@
-// The settings of one run: every option value and the assembled source text.
+// The settings of one run: every option value, the assembled source text and
+// the language of the messages.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/user_language.h"
 
 namespace tarvo {
 
@@ -34,6 +37,8 @@ struct RunSettings {
   // 1 when the source text must not be encoded: longer than nSourceLength
   // holds, or from an input file that could not be read.
   int16_t bSourceRefused = 0;
+  // The language of the messages, chosen once at the start of the run.
+  UserLanguage eLanguage = UserLanguage::Japanese;
 };
 
 }  // namespace tarvo

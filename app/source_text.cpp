@@ -51,7 +51,7 @@ void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, 
   const size_t storable = static_cast<size_t>(MaxSourceLength);
   settings.nSourceLength = static_cast<int16_t>(length < storable ? length : storable);
   if (lengthFound > MaxClipboardDataBytes || length > static_cast<size_t>(MaxClipboardSourceLength)) {
-    ConsoleWrite(console, MessageClipboardOver);
+    ConsoleWrite(console, InLanguage(settings.eLanguage, MessageClipboardOver));
     return;
   }
   if (length == 0) return;

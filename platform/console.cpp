@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "platform/control_bytes.h"
 #include "platform/terminal_key.h"
 #include "platform/text_encoding.h"
 
@@ -20,9 +18,18 @@ class HostConsoleImpl : public Console {
   // A terminal whose locale reads UTF-8 gets UTF-8; anything else (a pipe, a
   // file, another character set) gets the bytes as they are.
   void Write(const char* bytes, size_t count) override {
-    if (utf8Terminal_ < 0) utf8Terminal_ = (isatty(STDOUT_FILENO) && LocaleCharsetIsUtf8()) ? 1 : 0;
+    if (utf8Terminal_ < 0) utf8Terminal_ = (OnTerminal() && LocaleCharsetIsUtf8()) ? 1 : 0;
     if (utf8Terminal_ == 1) {
       Cp932ToUtf8(bytes, count, WriteToStdout, nullptr);
+    } else {
+      std::fwrite(bytes, 1, count, stdout);
+    }
+  }
+
+  // The user's bytes in their own encoding; a terminal sees its controls as text.
+  void WriteUserBytes(const char* bytes, size_t count) override {
+    if (OnTerminal()) {
+      WriteEscapingControls(bytes, count, WriteToStdout, nullptr);
     } else {
       std::fwrite(bytes, 1, count, stdout);
     }
@@ -34,7 +41,13 @@ class HostConsoleImpl : public Console {
   }
 
  private:
-  int utf8Terminal_ = -1;  // not yet known
+  bool OnTerminal() {
+    if (terminal_ < 0) terminal_ = isatty(STDOUT_FILENO) ? 1 : 0;
+    return terminal_ == 1;
+  }
+
+  int terminal_ = -1;      // standard output is a terminal; -1: not yet known
+  int utf8Terminal_ = -1;  // ... whose character set is UTF-8
 };
 
 }  // namespace
@@ -42,34 +55,6 @@ class HostConsoleImpl : public Console {
 Console& HostConsole() {
   static HostConsoleImpl console;
   return console;
-}
-
-void ConsoleWrite(Console& console, const char* text) { console.Write(text, std::strlen(text)); }
-
-void ConsolePrint(Console& console, const char* format, ...) {
-  char small[256];
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int needed = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (needed < 0) {
-    va_end(again);
-    return;
-  }
-  if (static_cast<size_t>(needed) < sizeof small) {
-    console.Write(small, static_cast<size_t>(needed));
-  } else {
-    const size_t size = static_cast<size_t>(needed) + 1;
-    char* large = static_cast<char*>(std::malloc(size));
-    if (large != nullptr) {
-      std::vsnprintf(large, size, format, again);
-      console.Write(large, static_cast<size_t>(needed));
-      std::free(large);
-    }
-  }
-  va_end(again);
 }
 
 }  // namespace tarvo

@@ -8,9 +8,15 @@ namespace tarvo {
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes code-page-932 bytes to standard output: unchanged, or as UTF-8 on
-  // a terminal whose locale's character set is UTF-8.
+  // Writes the program's own text, code-page-932 bytes (plain ASCII in
+  // English), to standard output: unchanged, or as UTF-8 on a terminal whose
+  // locale's character set is UTF-8.
   virtual void Write(const char* bytes, size_t count) = 0;
+  // Writes bytes that came from the user (a file name, an argument, the
+  // source text, a piece of a file) as they came, never converted; on a
+  // terminal every control byte is shown escaped (WriteEscapingControls), so
+  // a name cannot drive the terminal.
+  virtual void WriteUserBytes(const char* bytes, size_t count) = 0;
   // Waits for one key press without echo and discards the key, the whole
   // escape sequence of an arrow or function key included. The key is read
   // from the controlling terminal; without one there is no key to wait for.
@@ -20,9 +26,12 @@ class Console {
 // The console of this machine.
 Console& HostConsole();
 
-// Writes a NUL-terminated text as it is.
+// Writes a NUL-terminated text of the program's own.
 void ConsoleWrite(Console& console, const char* text);
-// Formatted output, as printf.
+// Formatted output, as printf for the conversions %s, %d and %%: the
+// format's text and the %d numbers go out as the program's text, each %s
+// argument as user bytes (a null one as "(null)"). Any other conversion is
+// written as it stands and takes no argument.
 void ConsolePrint(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace tarvo

@@ -383,6 +383,21 @@ std::vector<BadInputCase> Cases() {
   BadInputCase closed = Writes({"ClosedStandardOutput", {"/D", "/ITabc", "/V38", "/OFx.bmp"}, "", 0}, "abc");
   closed.standardOutputClosed = true;
   cases.push_back(closed);
+  // Messages and requests: a pipe gets the user's bytes unchanged, and a
+  // request for the usage or the version does nothing else.
+  const std::string usage = Joined(UsageLines, UsageLineCount);
+  const std::vector<BadInputCase> messageCases = {
+      {"TerminalControlsInANameThroughAPipe", {"/IFin/\x1b]52;c;b3duZWQ=\x07\x1b[2J", "/OFx.bmp"},
+       CantOpen("in/\x1b]52;c;b3duZWQ=\x07\x1b[2J"), 2},
+      {"C1ControlsInANameThroughAPipe", {"/IFin/\xc2\x9b\x9b\x7f\r", "/OFx.bmp"}, CantOpen("in/\xc2\x9b\x9b\x7f\r"), 2},
+      {"HelpAmongHostileArguments", {"/D", "/IF/dev/zero", "/OFx.bmp", "/OFout/old.bmp", "/S65541", "--help"}, usage,
+       0},
+      {"DosHelpBeforeARunOverAnOldFile", {"/?", "/ITabc", "/OFout/old.bmp"}, usage, 0},
+      {"VersionBeforeAFileThatCannotBeRead", {"--version", "/IFin/unreadable.txt", "/OFx.bmp"}, VersionLine, 0},
+      Writes({"HelpLookalikesAreIgnored", {"--Help", "-?", "/?/", "--version=1", "/ITabc", "/OFx.bmp"}, "", 0}, "abc",
+             Size4),
+  };
+  cases.insert(cases.end(), messageCases.begin(), messageCases.end());
   return cases;
 }
 

@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "app/messages.h"
 #include "qr/encode_symbol.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/recording_console.h"
+#include "tests/support/recording_screen_view.h"
 #include "tests/support/run_executable.h"
+#include "tests/support/scripted_system_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
@@ -176,6 +182,17 @@ const DriverCase DriverCases[] = {
          "main 02 \n" + UsageAndHistory + "DecodeCommandlineText 3 abc\nmain 04 \nSaveImage 01\n" + PreviewOf("abc") +
          "SaveImage 03 \nmain 05 \nmain 06 \nmain 07 \n",
      0, std::nullopt},
+    {"Help", {"--help"}, Usage, 0, std::nullopt},
+    {"HelpShort", {"-h"}, Usage, 0, std::nullopt},
+    {"HelpDos", {"/?"}, Usage, 0, std::nullopt},
+    {"Version", {"--version"}, "tarvo 14\n", 0, std::nullopt},
+    // Help wins over a run: nothing is read, traced or written.
+    {"HelpAfterARun", {"/ITabc", "/OFx.bmp", "--help"}, Usage, 0, std::nullopt},
+    {"HelpAfterDebug", {"/D", "/IFcrlf.txt", "/OFx.bmp", "/?"}, Usage, 0, std::nullopt},
+    {"VersionBeforeARun", {"--version", "/ITabc", "/OFx.bmp"}, "tarvo 14\n", 0, std::nullopt},
+    {"FirstRequestWins", {"-h", "--version"}, Usage, 0, std::nullopt},
+    {"FirstRequestWinsVersion", {"/ITabc", "--version", "/?"}, "tarvo 14\n", 0, std::nullopt},
+    {"HelpLookalikesIgnored", {"--HELP", "-help", "/?x", "-H", "--versions", "/ITabc", "/OFx.bmp"}, "", 0, "abc"},
     {"LongOutputNameKeptWhole", {"/ITabc", "/OF" + LongName}, "", 0, "abc"},
     {"LongOutputNameTraced",
      {"/ITabc", "/OF" + LongName, "/V39", "/D"},
@@ -195,6 +212,166 @@ TEST(DriverInput, TheScreenRunEndsAtTheEndOfInputOrAKey) {
     EXPECT_EQ(r.exitStatus, 0) << '"' << input << '"';
     EXPECT_EQ(r.standardOutput, "");
   }
+}
+
+// One run of the driver on a machine of test doubles.
+struct DoubleRun {
+  std::unique_ptr<RunRecord> run = std::make_unique<RunRecord>();
+  std::unique_ptr<VideoMemory> video = std::make_unique<VideoMemory>();
+  test::RecordingConsole console;
+  test::ScriptedSystemManager manager;
+  test::RecordingScreenView screen{console};
+
+  int16_t Run(UserLanguage language, std::vector<std::string> args) {
+    args.insert(args.begin(), "tarvo");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const Machine machine{console, *video, manager, screen, language};
+    return RunDriver(*run, machine, static_cast<int>(argv.size()), argv.data());
+  }
+};
+
+const std::string UsageEnglish = Joined(UsageLinesEnglish, UsageLineCount);
+// Beyond what the clipboard buffer holds.
+const std::string LongClipboard(3000, 'c');
+
+TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output;
+    int16_t result;
+  } cases[] = {
+      {"NoArguments", {}, UsageEnglish + MessageMissingParametersEnglish, 1},
+      {"Help", {"--help"}, UsageEnglish, 0},
+      {"Version", {"--version"}, VersionLine, 0},
+      {"NoOutput", {"/ITabc"}, MessageMissingInputOrOutputEnglish, 1},
+      {"Capacity", {"/IT", "/OC"}, std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish, 2},
+      {"MatrixOver", {"/ITabc", "/OC", "/V40"}, std::string(DiagnosticMatrixSizeOver) + MessageCapacityOverEnglish, 2},
+      {"CantOpen", {"/IF/nonexistent-tarvo-dir/a.txt", "/OC"},
+       "Can't open /nonexistent-tarvo-dir/a.txt \n" + std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish,
+       2},
+      {"SaveFailed", {"/ITabc", "/OF/nonexistent-tarvo-dir/x.bmp"},
+       std::string(DiagnosticBitmapError) + MessageSaveFailedEnglish, 3},
+      {"ClipboardOver", {"/IB", "/OC"},
+       std::string(MessageClipboardOverEnglish) + MessageMissingInputOrOutputEnglish, 1},
+  };
+  for (const auto& c : cases) {
+    DoubleRun run;
+    run.manager.representations["TEXT"] = LongClipboard;
+    EXPECT_EQ(run.Run(UserLanguage::English, c.args), c.result) << c.name;
+    EXPECT_EQ(run.console.output, c.output) << c.name;
+    EXPECT_EQ(run.run->settings.eLanguage, UserLanguage::English) << c.name;
+  }
+}
+
+// The texts the screen view shows beside the picture follow the language too.
+TEST(DriverLanguage, TheScreenTextsOfAnEnglishRunAreEnglish) {
+  for (const UserLanguage language : {UserLanguage::Japanese, UserLanguage::English}) {
+    const bool english = language == UserLanguage::English;
+    DoubleRun run;
+    // Version 1 at /S8 is 232 pixels: the screen cuts it and the notice names /S6.
+    ASSERT_EQ(run.Run(language, {"/ITabc", "/OC", "/S8"}), 0);
+    ASSERT_EQ(run.screen.shows.size(), 1u);
+    const test::RecordingScreenView::Shown& shown = run.screen.shows[0];
+    char notice[160];
+    std::snprintf(notice, sizeof notice, english ? NoticeScreenCutEnglish : NoticeScreenCut, 6);
+    EXPECT_EQ(shown.notice, std::string(notice));
+    EXPECT_EQ(shown.keyPrompt, std::string(english ? PromptKeyEndsRunEnglish : PromptKeyEndsRun));
+    EXPECT_EQ(shown.terminalTooSmall, std::string(english ? NoticeTerminalTooSmallEnglish : NoticeTerminalTooSmall));
+    EXPECT_EQ(shown.noTerminal, std::string(english ? NoticeNoTerminalEnglish : NoticeNoTerminal));
+  }
+}
+
+// The trace lines and the release history stay as they are; the usage and
+// the result message are English.
+TEST(DriverLanguage, TheTraceIsTheSameInEitherLanguage) {
+  const std::vector<std::string> args = {"/ITabc", "/OC", "/V39", "/D"};
+  DoubleRun japanese;
+  DoubleRun english;
+  EXPECT_EQ(japanese.Run(UserLanguage::Japanese, args), 2);
+  EXPECT_EQ(english.Run(UserLanguage::English, args), 2);
+  std::string expected = japanese.console.output;
+  const auto replace = [&expected](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace(Usage, UsageEnglish);
+  replace(MessageCapacityOver, MessageCapacityOverEnglish);
+  EXPECT_EQ(english.console.output, expected);
+  EXPECT_NE(english.console.output.find(Joined(ReleaseHistoryLines, ReleaseHistoryLineCount)), std::string::npos);
+}
+
+// Every value the run prints in a message or a trace line came from the
+// user and is written as user bytes; everything else is the program's text.
+TEST(DriverUserBytes, EveryPrintedValueIsTheUsersBytes) {
+  DoubleRun run;
+  EXPECT_EQ(run.Run(UserLanguage::Japanese, {"/D", "/IF/nonexistent-tarvo-dir/a\x1b.txt", "/OFx.bmp"}), 2);
+  const std::string settings = "main 01a [(null)] \nmain 01b [] \n";
+  EXPECT_EQ(run.console.marked,
+            settings + "CheckCommandlineParam [/IF/nonexistent-tarvo-dir/a\x1b.txt] \n" + settings +
+                "CheckCommandlineParam [/OFx.bmp] \nmain 01a [(null)] \nmain 01b [x.bmp] \nmain 02 \n" +
+                UsageAndHistory + "Can't open [/nonexistent-tarvo-dir/a\x1b.txt] \nmain 04 \nSaveImage 01\n" +
+                "ERROR_CAPACITY \nmain 05 \nmain 06 \n" + MessageCapacityOver);
+
+  DoubleRun text;
+  EXPECT_EQ(text.Run(UserLanguage::Japanese, {"/KD", "/IT\x07", "/OC", "/V39", "/D"}), 2);
+  EXPECT_NE(text.console.marked.find("DecodeCommandlineText 24 [MATMSG:TO:;SUB:;BODY:\x07;;]\n"), std::string::npos);
+  EXPECT_EQ(text.console.userBytes, "(null)MATMSG:TO:;SUB:;BODY:\x07;;");
+}
+
+// Standard output on a terminal: the user's control bytes are shown as text
+// and no byte of them drives the terminal; the user's UTF-8 stays UTF-8.
+TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
+  const std::string capacityUtf8 = "ERROR_CAPACITY \nＱＲコードの容量をオーバーしています。";
+  const std::string capacityCp932 = std::string(DiagnosticErrorCapacity) + MessageCapacityOver;
+  const struct {
+    const char* name;
+    const char* locale;
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {"WindowTitleInAName", "C", {"/IF\x1b]0;owned\x07.txt", "/OFx.bmp"},
+       "Can't open \\x1b]0;owned\\x07.txt \n" + capacityCp932},
+      {"ClipboardWriteInAName", "C.UTF-8", {"/IF\x1b]52;c;b3duZWQ=\x07", "/OFx.bmp"},
+       "Can't open \\x1b]52;c;b3duZWQ=\\x07 \n" + capacityUtf8},
+      {"C1ControlInAName", "C.UTF-8", {"/IFa\xc2\x9b" "2Jb\tc\r", "/OFx.bmp"},
+       "Can't open a\\xc2\\x9b" "2Jb\\x09c\\x0d \n" + capacityUtf8},
+      {"Utf8NameUnchanged", "C.UTF-8", {"/IFcaf\xc3\xa9.txt", "/OFx.bmp"},
+       "Can't open caf\xc3\xa9.txt \n" + capacityUtf8},
+      {"Cp932NameUnchanged", "C", {"/IF\x83\x70.txt", "/OFx.bmp"}, "Can't open \x83\x70.txt \n" + capacityCp932},
+      {"EnglishClearScreen", "en_US.UTF-8", {"/IF\x1b[2J", "/OFx.bmp"},
+       "Can't open \\x1b[2J \n" + std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish},
+  };
+  for (const auto& c : cases) {
+    test::TerminalSession terminal;
+    test::TerminalOptions options;
+    options.standardOutputToPipe = false;
+    options.environment = {"LANGUAGE=", "LC_MESSAGES=", "LANG=", std::string("LC_ALL=") + c.locale};
+    ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), c.args, options)) << c.name;
+    ASSERT_TRUE(terminal.WaitForExit()) << c.name;
+    EXPECT_EQ(terminal.exitStatus, 2) << c.name;
+    EXPECT_EQ(terminal.TerminalOutput(), c.output) << c.name;
+  }
+}
+
+TEST(DriverUserBytes, ATerminalSeesNoControlByteOfTheTrace) {
+  test::TerminalSession terminal;
+  test::TerminalOptions options;
+  options.standardOutputToPipe = false;
+  options.environment = {"LANGUAGE=", "LC_MESSAGES=", "LANG=", "LC_ALL=C.UTF-8"};
+  const std::vector<std::string> args = {"/D", "/IT\x1b[2J\xc2\x9b\x1b]52;c;eA==\x07", "/OF\x1b[H", "/V39"};
+  ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
+  ASSERT_TRUE(terminal.WaitForExit());
+  EXPECT_EQ(terminal.exitStatus, 2);
+  const std::string& shown = terminal.TerminalOutput();
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shown.find('\x07'), std::string::npos);
+  EXPECT_EQ(shown.find("\xc2\x9b"), std::string::npos);
+  EXPECT_NE(shown.find("CheckCommandlineParam /OF\\x1b[H \n"), std::string::npos);
+  EXPECT_NE(shown.find("main 01b \\x1b[H \n"), std::string::npos);
+  EXPECT_NE(shown.find("DecodeCommandlineText 18 \\x1b[2J\\xc2\\x9b\\x1b]52;c;eA==\\x07\n"), std::string::npos);
 }
 
 }  // namespace

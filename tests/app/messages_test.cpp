@@ -1,12 +1,19 @@
 #include "app/messages.h"
 
 #include <iconv.h>
+#include <locale.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/run_executable.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarvo {
 namespace {
@@ -175,6 +182,250 @@ TEST(Messages, ReleaseHistoryHasItsShape) {
   EXPECT_EQ(dated, 13);
   EXPECT_EQ(continued, 9);
   EXPECT_EQ(std::string(ReleaseHistoryLines[ReleaseHistoryLineCount - 1]), std::string(19, ' ') + "\n");
+}
+
+// Every byte reads the same in ASCII, UTF-8 and code page 932: printable
+// ASCII and the line feed, but not the backslash and the tilde, which code
+// page 932 shows as a yen sign and an overline.
+bool IsPlainAscii(const std::string& text) {
+  for (const char c : text) {
+    if (c != '\n' && (c < 0x20 || c > 0x7E || c == '\\' || c == '~')) return false;
+  }
+  return true;
+}
+
+bool HasNonAscii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+// The printf conversions of a format, in order.
+std::string Conversions(const std::string& format) {
+  std::string found;
+  for (size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] == '%') found += format.substr(i, 2);
+  }
+  return found;
+}
+
+TEST(MessageTwins, EachIsAJapaneseMessageWithAPlainEnglishOne) {
+  ASSERT_GT(MessageTwinCount, 0);
+  for (int16_t i = 0; i < MessageTwinCount; ++i) {
+    const MessageTwin& twin = MessageTwins[i];
+    const std::string japanese = twin.japanese;
+    const std::string english = twin.english;
+    EXPECT_TRUE(HasNonAscii(japanese)) << english;
+    EXPECT_TRUE(IsPlainAscii(english)) << english;
+    EXPECT_EQ(Conversions(english), Conversions(japanese)) << english;
+    // A line the Japanese text ends, the English one ends too, with the
+    // space before the line feed where the Japanese has it.
+    ASSERT_FALSE(english.empty());
+    if (japanese.back() == '\n') {
+      EXPECT_EQ(english.back(), '\n') << english;
+      EXPECT_EQ(japanese.size() >= 2 && japanese[japanese.size() - 2] == ' ',
+                english.size() >= 2 && english[english.size() - 2] == ' ')
+          << "ends with a space before the line feed like its twin: " << english;
+    }
+    int rows = 0;
+    for (int16_t k = 0; k < MessageTwinCount; ++k) rows += MessageTwins[k].japanese == twin.japanese ? 1 : 0;
+    EXPECT_EQ(rows, 1) << english;
+  }
+}
+
+TEST(MessageTwins, EveryMessageOfTheRunHasItsTwin) {
+  const struct {
+    const char* name;
+    const char* japanese;
+    const char* english;
+  } messages[] = {
+      {"MissingParameters", MessageMissingParameters, MessageMissingParametersEnglish},
+      {"MissingInputOrOutput", MessageMissingInputOrOutput, MessageMissingInputOrOutputEnglish},
+      {"CapacityOver", MessageCapacityOver, MessageCapacityOverEnglish},
+      {"SaveFailed", MessageSaveFailed, MessageSaveFailedEnglish},
+      {"ClipboardOver", MessageClipboardOver, MessageClipboardOverEnglish},
+      {"ScreenCut", NoticeScreenCut, NoticeScreenCutEnglish},
+  };
+  for (const auto& m : messages) {
+    // Unlike the Japanese ones, the English messages end their line.
+    EXPECT_EQ(std::string(m.english).back(), '\n') << m.name;
+    EXPECT_EQ(InLanguage(UserLanguage::English, m.japanese), m.english) << m.name;
+    EXPECT_EQ(InLanguage(UserLanguage::Japanese, m.japanese), m.japanese) << m.name;
+  }
+}
+
+// The trace lines, the preview, the release history and the English
+// diagnostics are the same in both languages.
+TEST(MessageTwins, TextsWithoutTwinStayAsTheyAre) {
+  const char* const same[] = {DiagnosticErrorCapacity, DiagnosticMatrixSizeOver, DiagnosticBitmapError,
+                              DiagnosticCantOpen,      DiagnosticFileTotalSizeOver, TraceMain01a,
+                              TraceCheckCommandlineParam, TraceSaveImage03, PreviewDarkModule,
+                              ReleaseHistoryLines[0],  VersionLine};
+  for (const char* text : same) EXPECT_EQ(InLanguage(UserLanguage::English, text), text) << text;
+}
+
+// The first word of a line: the option it explains, or the start of a heading.
+std::string FirstWord(const std::string& line) {
+  const size_t start = line.find_first_not_of(' ');
+  const size_t end = line.find_first_of(" \n", start);
+  return line.substr(start, end - start);
+}
+
+TEST(UsageLinesEnglish, ExplainTheSameOptionsLineByLine) {
+  for (int i = 0; i < UsageLineCount; ++i) {
+    const std::string japanese = UsageLines[i];
+    const std::string english = UsageLinesEnglish[i];
+    EXPECT_TRUE(IsPlainAscii(english)) << "line " << i + 1;
+    EXPECT_EQ(english.back(), '\n') << "line " << i + 1;
+    EXPECT_EQ(japanese.find_first_not_of(' '), english.find_first_not_of(' ')) << "indent of line " << i + 1;
+    if (japanese.find_first_not_of(' ') == 2) {
+      EXPECT_EQ(FirstWord(english), FirstWord(japanese)) << "option of line " << i + 1;
+      const size_t column = japanese.find_first_not_of(' ', FirstWord(japanese).size() + 2);
+      EXPECT_EQ(english.find_first_not_of(' ', FirstWord(english).size() + 2), column)
+          << "column of the explanation in line " << i + 1;
+    }
+  }
+  EXPECT_NE(std::string(UsageLinesEnglish[0]).find(" v14"), std::string::npos);
+  EXPECT_NE(std::string(UsageLinesEnglish[UsageLineCount - 1]).find(">TARVO /IG /OC /R"), std::string::npos);
+  EXPECT_EQ(UsageLinesIn(UserLanguage::English), UsageLinesEnglish);
+  EXPECT_EQ(UsageLinesIn(UserLanguage::Japanese), UsageLines);
+}
+
+// "tarvo", then the number after the 'v' of the usage's first line.
+TEST(VersionLine, NamesTheVersionOfTheUsage) {
+  const std::string first = UsageLines[0];
+  const size_t v = first.rfind(" v");
+  ASSERT_NE(v, std::string::npos);
+  const size_t end = first.find(' ', v + 2);
+  EXPECT_EQ(VersionLine, "tarvo " + first.substr(v + 2, end - v - 2) + "\n");
+}
+
+// What the program prints for a few runs that end with each result message,
+// and for the usage and version requests, with their exit statuses.
+const std::vector<std::vector<std::string>> MessageRuns = {
+    {}, {"/ITabc"}, {"/IT", "/OFx.bmp"}, {"/ITabc", "/OF"}, {"--help"}, {"--version"}};
+
+std::string Joined(const char* const* lines) {
+  std::string all;
+  for (int i = 0; i < UsageLineCount; ++i) all += lines[i];
+  return all;
+}
+
+std::string ExpectedTranscript(UserLanguage language) {
+  const auto say = [language](const char* message) { return std::string(InLanguage(language, message)); };
+  const std::string usage = Joined(UsageLinesIn(language));
+  return usage + say(MessageMissingParameters) + "|1|" + say(MessageMissingInputOrOutput) + "|1|" +
+         DiagnosticErrorCapacity + say(MessageCapacityOver) + "|2|" + DiagnosticBitmapError +
+         say(MessageSaveFailed) + "|3|" + usage + "|0|" + VersionLine + "|0|";
+}
+
+const char* const LocaleVariableNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+struct LocaleCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> variables;  // set; the other locale variables unset
+  UserLanguage language;
+};
+
+const LocaleCase LocaleCases[] = {
+    {"NoLocale", {}, UserLanguage::Japanese},
+    {"C", {{"LANG", "C"}}, UserLanguage::Japanese},
+    {"Posix", {{"LC_ALL", "POSIX"}}, UserLanguage::Japanese},
+    {"CUtf8", {{"LANG", "C.UTF-8"}}, UserLanguage::Japanese},
+    {"JapaneseUtf8", {{"LANG", "ja_JP.UTF-8"}}, UserLanguage::Japanese},
+    {"JapaneseShiftJis", {{"LC_ALL", "ja_JP.SJIS"}}, UserLanguage::Japanese},
+    {"OtherLanguage", {{"LANG", "de_DE.UTF-8"}}, UserLanguage::Japanese},
+    {"LanguageIgnoredInC", {{"LANGUAGE", "en"}, {"LANG", "C"}}, UserLanguage::Japanese},
+    {"LanguageJapanese", {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, UserLanguage::Japanese},
+    {"English", {{"LANG", "en_US.UTF-8"}}, UserLanguage::English},
+    {"EnglishAll", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, UserLanguage::English},
+    {"EnglishMessages", {{"LC_MESSAGES", "en_US.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, UserLanguage::English},
+    {"LanguageList", {{"LANGUAGE", "fr:en"}, {"LANG", "de_DE.UTF-8"}}, UserLanguage::English},
+    {"LanguageInCUtf8", {{"LANGUAGE", "en_US"}, {"LANG", "C.UTF-8"}}, UserLanguage::English},
+};
+
+// Through a pipe the bytes are exactly the stored ones: the code-page-932
+// Japanese or the ASCII English.
+TEST(MessageLanguage, APipeGetsTheMessagesOfTheLocaleByteForByte) {
+  for (const LocaleCase& c : LocaleCases) {
+    test::ScopedEnvironment environment;
+    for (const char* name : LocaleVariableNames) environment.Clear(name);
+    for (const auto& [name, value] : c.variables) environment.Set(name, value);
+    test::TempDir dir;
+    test::ProcessOptions options;
+    options.workingDirectory = dir.Path();
+    std::string transcript;
+    for (const std::vector<std::string>& args : MessageRuns) {
+      const test::ProcessResult r = test::RunTarvo(args, options);
+      ASSERT_TRUE(r.started) << "TARVO_EXECUTABLE must name the built tarvo";
+      EXPECT_EQ(r.standardError, "") << c.name;
+      transcript += r.standardOutput + "|" + std::to_string(r.exitStatus) + "|";
+    }
+    EXPECT_EQ(transcript, ExpectedTranscript(c.language)) << c.name;
+  }
+}
+
+// The usage and the first message with standard output on a terminal.
+std::string OnTerminal(const std::vector<std::string>& environment, int& exitStatus) {
+  test::TerminalSession terminal;
+  test::TerminalOptions options;
+  options.standardOutputToPipe = false;
+  // Every locale variable empty, which counts as unset, unless the case sets it.
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "LC_CTYPE"}) {
+    std::string entry = std::string(name) + "=";
+    for (const std::string& given : environment) {
+      if (given.compare(0, entry.size(), entry) == 0) entry = given;
+    }
+    options.environment.push_back(entry);
+  }
+  EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
+  EXPECT_TRUE(terminal.WaitForExit());
+  exitStatus = terminal.exitStatus;
+  return terminal.TerminalOutput();
+}
+
+std::string Cp932ToUtf8Oracle(const std::string& cp932) {
+  test::ProcessOptions options;
+  options.standardInput = cp932;
+  const test::ProcessResult r = test::RunProcess("iconv", {"-f", "CP932", "-t", "UTF-8"}, options);
+  EXPECT_EQ(r.exitStatus, 0) << r.standardError;
+  return r.standardOutput;
+}
+
+// True when this machine has the locale installed; the terminal's character
+// set follows it only then.
+bool LocaleInstalled(const char* name) {
+  const locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  freelocale(locale);
+  return true;
+}
+
+TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
+  const std::string japanese = Joined(UsageLines) + MessageMissingParameters;
+  const std::string english = Joined(UsageLinesEnglish) + MessageMissingParametersEnglish;
+  const std::string japaneseUtf8 = Cp932ToUtf8Oracle(japanese);
+  ASSERT_NE(japaneseUtf8.find("パラメータNG。入力、出力指定不足。"), std::string::npos);
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string output;
+  } cases[] = {
+      // English is ASCII: no locale needs to be installed for it.
+      {"English", {"LANG=en_US.UTF-8"}, english},
+      {"EnglishShiftJisTerminal", {"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.SJIS"}, english},
+      {"EnglishLanguageOnUtf8", {"LANGUAGE=en", "LANG=C.UTF-8"}, english},
+      {"C", {"LANG=C"}, japanese},
+      {"CUtf8", {"LANG=C.UTF-8"}, japaneseUtf8},
+      {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, LocaleInstalled("ja_JP.UTF-8") ? japaneseUtf8 : japanese},
+      {"JapaneseMessagesUtf8Characters", {"LC_MESSAGES=ja_JP.UTF-8", "LC_CTYPE=C.UTF-8"}, japaneseUtf8},
+  };
+  for (const auto& c : cases) {
+    int exitStatus = -1;
+    EXPECT_EQ(OnTerminal(c.environment, exitStatus), c.output) << c.name;
+    EXPECT_EQ(exitStatus, 1) << c.name;
+  }
 }
 
 }  // namespace

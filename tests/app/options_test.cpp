@@ -128,5 +128,31 @@ TEST(CheckCommandlineParam, TracesTheArgumentOnlyOnceDebugIsOn) {
   EXPECT_EQ(console.output, "CheckCommandlineParam /ITabc \n");
 }
 
+// Only the whole argument asks; anything else is an option or ignored.
+TEST(InfoRequestOf, NamesTheUsageAndTheVersionRequests) {
+  const struct {
+    const char* argument;
+    InfoRequest request;
+  } cases[] = {
+      {"/?", InfoRequest::Usage},       {"-h", InfoRequest::Usage},       {"--help", InfoRequest::Usage},
+      {"--version", InfoRequest::Version}, {"/?x", InfoRequest::None},    {"/??", InfoRequest::None},
+      {"-?", InfoRequest::None},        {"/H", InfoRequest::None},        {"/h", InfoRequest::None},
+      {"-H", InfoRequest::None},        {"-help", InfoRequest::None},     {"--HELP", InfoRequest::None},
+      {"--help=all", InfoRequest::None}, {"--hel", InfoRequest::None},    {"--versions", InfoRequest::None},
+      {"-v", InfoRequest::None},        {"-V", InfoRequest::None},        {"", InfoRequest::None},
+      {"/", InfoRequest::None},         {"/IT--help", InfoRequest::None}, {" --help", InfoRequest::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InfoRequestOf(c.argument), c.request) << '"' << c.argument << '"';
+}
+
+// A request is not an option: it changes no setting.
+TEST(InfoRequestOf, RequestsLeaveTheSettingsAlone) {
+  RunSettings settings;
+  RecordingConsole console;
+  for (const char* argument : {"/?", "-h", "--help", "--version"}) CheckCommandlineParam(settings, console, argument);
+  ExpectSame(settings, RunSettings{});
+  EXPECT_EQ(console.output, "");
+}
+
 }  // namespace
 }  // namespace tarvo

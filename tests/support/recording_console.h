@@ -1,4 +1,5 @@
-// A console for tests: keeps every byte written and counts the key waits.
+// A console for tests: keeps every byte written, as a pipe would get them,
+// the user's bytes apart as well, and counts the key waits.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,22 @@ namespace tarvo::test {
 
 class RecordingConsole : public Console {
  public:
-  void Write(const char* bytes, size_t count) override { output.append(bytes, count); }
+  void Write(const char* bytes, size_t count) override {
+    output.append(bytes, count);
+    marked.append(bytes, count);
+  }
+  void WriteUserBytes(const char* bytes, size_t count) override {
+    output.append(bytes, count);
+    userBytes.append(bytes, count);
+    marked += '[';
+    marked.append(bytes, count);
+    marked += ']';
+  }
   void WaitForKey() override { ++keyWaits; }
 
-  std::string output;
+  std::string output;     // program text and user bytes, unchanged, in order
+  std::string userBytes;  // the user bytes alone
+  std::string marked;     // as output, each piece of user bytes in [ ]
   int keyWaits = 0;
 };
 

@@ -1,0 +1,25 @@
+// The language choice over given variable values, for its tests.
+#pragma once
+
+#include "platform/user_language.h"
+
+namespace tarvo {
+
+// The values of the locale variables; null or empty for one that is not set.
+struct LocaleVariables {
+  const char* language;    // LANGUAGE: a colon-separated list of preferences
+  const char* lcAll;       // LC_ALL
+  const char* lcMessages;  // LC_MESSAGES
+  const char* lang;        // LANG
+};
+
+// The message locale is the first of LC_ALL, LC_MESSAGES and LANG that is
+// set, else C. In the C or POSIX locale the messages are the program's own.
+// Otherwise LANGUAGE, when set, decides alone: its first entry that names
+// Japanese or English wins, and an entry C or POSIX means the program's own;
+// with no such entry the messages are the program's own. Without LANGUAGE
+// the message locale's language decides. A language is the part of a name
+// before '_', '.' or '@' ("en_GB.UTF-8" is "en").
+UserLanguage LanguageOfLocale(const LocaleVariables& variables);
+
+}  // namespace tarvo
