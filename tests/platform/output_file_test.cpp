@@ -664,6 +664,29 @@ TEST(OutputFileKeepsProperties, DiscardLeavesTheFileWrittenInPlaceAndItsSuccesso
   EXPECT_EQ(ReadFileBytes(dir.Path("other")), "old");
 }
 
+// Where no new file can be made (no inode left), the old file is the one
+// written; a failure never removes the file that took its name meanwhile.
+TEST(OutputFileInPlace, DiscardWithoutANewFileLeavesTheFileThatTookTheName) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k,nr_inodes=3");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = root + "/out.bmp";
+  WriteFileBytes(path, "old");
+  WriteFileBytes(root + "/successor", "successor");
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, path.c_str());
+  ASSERT_GE(handle, 0);
+  WriteAll(handle, "new");
+  CloseOutputFile(handle);
+  ASSERT_EQ(rename((root + "/successor").c_str(), path.c_str()), 0);
+  DiscardOutputFile(file);
+  EXPECT_EQ(ReadFileBytes(path), "successor");
+  EXPECT_EQ(Names(root), std::set<std::string>{"out.bmp"});
+}
+
 // A run ended by an interrupting signal while it writes leaves nothing under
 // any name, and the old file as it was.
 TEST(OutputFileSignals, AnInterruptedWriteLeavesNothing) {
