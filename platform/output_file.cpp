@@ -127,10 +127,21 @@ int OpenOverRegularFile(OutputFile& file, const char* name, const struct stat& e
   return made;
 }
 
+// A symbolic link to a missing file: the file is made through the link only
+// at the finish, so that a run ended before leaves nothing there.
+bool IsLinkToMissingFile(const char* name, const struct stat& entry) {
+  struct stat followed {};
+  return S_ISLNK(entry.st_mode) && stat(name, &followed) != 0 && errno == ENOENT;
+}
+
 // The name exists (a file, a link, a device...): it is opened exactly as
 // "create or open for writing" opens it, without cutting it. Opening does not
 // wait for a reader of a FIFO; writing then blocks as usual.
 int OpenExistingName(OutputFile& file, const char* name, const struct stat& entry) {
+  if (IsLinkToMissingFile(name, entry)) {
+    file.nWay = OutputWay::CreateThroughLink;
+    return OpenMemoryFile();
+  }
   const int fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   const int flags = fcntl(fd, F_GETFL);
@@ -235,6 +246,16 @@ bool CreateAndCopy(OutputFile& file) {
   return false;
 }
 
+// The file a link to a missing file names is made through the link, as open()
+// makes it. It cannot be removed again by a name of its own: after a failure
+// it stays, empty when the room for the image could not be had.
+bool CreateThroughLinkAndCopy(OutputFile& file) {
+  HoldSignals(file);
+  file.nTarget = open(file.pszName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat made {};
+  return file.nTarget >= 0 && fstat(file.nTarget, &made) == 0 && S_ISREG(made.st_mode) && CopyIntoTarget(file);
+}
+
 bool PutInPlace(OutputFile& file) {
   switch (file.nWay) {
     case OutputWay::Direct:
@@ -251,6 +272,8 @@ bool PutInPlace(OutputFile& file) {
       return CopyIntoTarget(file);
     case OutputWay::CreateAtFinish:
       return CreateAndCopy(file);
+    case OutputWay::CreateThroughLink:
+      return CreateThroughLinkAndCopy(file);
   }
   return false;
 }
@@ -265,6 +288,7 @@ void Release(OutputFile& file) {
 
 int16_t CreateOutputFile(OutputFile& file, const char* name) {
   file = OutputFile{};
+  file.pszName = name;
   const int fd = OpenOutput(file, name);
   if (fd < 0 || fd > INT16_MAX) {
     if (fd >= 0) close(fd);

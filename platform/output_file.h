@@ -29,6 +29,7 @@ enum class OutputWay : int16_t {
   Replace,         // a new unnamed file with the old one's properties, renamed over it at the finish
   InPlace,         // the image gathered in an unnamed file, then copied into the old file
   CreateAtFinish,  // no unnamed file in the directory: gathered in memory, the file made at the finish
+  CreateThroughLink,  // a link to a missing file: gathered in memory, the file made through it at the finish
 };
 
 // How an output file is being written.
@@ -37,6 +38,7 @@ struct OutputFile {
   OutputWay nWay = OutputWay::Direct;
   int nTarget = -1;     // the old file, open for writing (Replace, InPlace)
   int nDirectory = -1;  // the directory of the name (NewName, Replace, CreateAtFinish)
+  const char* pszName = nullptr;  // the caller's name
   const char* pszBase = nullptr;  // the last part of the name, inside the caller's name
   uint64_t nDevice = 0;  // the old file, or the one made at the finish
   uint64_t nInode = 0;

@@ -717,5 +717,22 @@ TEST(OutputFileSignals, AnInterruptedWriteLeavesNothing) {
   }
 }
 
+// Through a link to a missing file, the file is made only at the finish.
+TEST(OutputFileSignals, AnInterruptedWriteThroughALinkToAMissingFileMakesNothing) {
+  TempDir dir;
+  ASSERT_EQ(symlink(dir.Path("made.bin").c_str(), dir.Path("link").c_str()), 0);
+  const ChildEnd end = RunInChild([&] {
+    std::signal(SIGTERM, SIG_DFL);
+    OutputFile file;
+    const int16_t handle = CreateOutputFile(file, dir.Path("link").c_str());
+    if (handle < 0) return 1;
+    WriteOutputFile(handle, reinterpret_cast<const uint8_t*>("new"), 3);
+    raise(SIGTERM);
+    return 2;
+  });
+  EXPECT_EQ(end.termSignal, SIGTERM);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"link"});
+}
+
 }  // namespace
 }  // namespace tarvo
