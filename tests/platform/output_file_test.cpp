@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tests/support/kernel_setting.h"
+#include "tests/support/no_unnamed_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
@@ -732,6 +733,45 @@ TEST(OutputFileSignals, AnInterruptedWriteThroughALinkToAMissingFileMakesNothing
   });
   EXPECT_EQ(end.termSignal, SIGTERM);
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"link"});
+}
+
+// Where the file system has no unnamed files, a new name still gets the image
+// only complete, an existing file is written in place, and a failure at the
+// finish removes the file made there.
+TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.Path("new.bmp");
+  WriteFileBytes(dir.Path("old.bmp"), "old content, longer than the new");
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseUnnamedFiles()) return 77;
+    OutputFile file;
+    const int16_t handle = CreateOutputFile(file, path.c_str());
+    if (handle < 0) return 1;
+    if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>("new"), 3) != 3 || PathExists(path)) return 2;
+    if (FinishOutputFile(file) != 1) return 3;
+    return WholeRun(dir.Path("old.bmp"), "in place") == 1 ? 0 : 4;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), "in place");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.bmp", "old.bmp"}));
+}
+
+TEST(OutputFileWithoutUnnamedFiles, NoRoomAtTheFinishLeavesNoFile) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseUnnamedFiles()) return 77;
+    return LargeRun(root + "/new.bmp", 200 * 1024) == 0 ? 0 : 1;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_TRUE(Names(root).empty());
 }
 
 }  // namespace
