@@ -1,7 +1,18 @@
-// The output file: the finished image replaces a regular file only whole.
-// It is written to a new file beside the target and renamed over it after the
-// last write; devices, FIFOs and other non-regular files are written directly.
+// The output file. The name is opened as open() opens it, so the kernel's
+// checks decide (permissions, protected symbolic links and regular files).
+// A regular file is never seen half written: the image goes to a new unnamed
+// file in the file's directory that takes the old file's owner, group,
+// extended attributes (ACLs among them) and mode, and is renamed over it
+// after the last write. Where a new file cannot keep all that (the name is a
+// symbolic link, the file has more hard links, another owner, a rename is
+// refused, no new file can be made), the complete image is copied into the
+// old file itself: under an advisory lock its whole size is reserved first,
+// then it is written from the start and cut to length. Devices, FIFOs,
+// sockets and already open descriptors (/dev/stdout, /dev/fd/N) are written
+// directly. A file without its owner's write bit is read-only, for root too.
 #pragma once
+
+#include <signal.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,26 +23,32 @@ namespace tarvo {
 // name cannot be written.
 constexpr size_t OutputPathBytes = 4096;
 
-// How an output file is being written.
-struct OutputFile {
-  int16_t nHandle = -1;
-  // 1 while writing a new file (szNewName) that a rename puts in place of
-  // szTargetName; 0 while writing the target itself.
-  int16_t bReplacing = 0;
-  // The target as it was opened directly: a regular file, removed by name
-  // after a failure only while it is still the file that was opened.
-  int16_t bRegular = 0;
-  uint64_t nDevice = 0;
-  uint64_t nInode = 0;
-  char szTargetName[OutputPathBytes] = {};  // the name with its symbolic links followed
-  char szNewName[OutputPathBytes] = {};
+enum class OutputWay : int16_t {
+  Direct,          // a device, FIFO, socket or open descriptor, written as the bytes come; never removed
+  NewName,         // a new unnamed file, linked in under the name at the finish
+  Replace,         // a new unnamed file with the old one's properties, renamed over it at the finish
+  InPlace,         // the image gathered in an unnamed file, then copied into the old file
+  CreateAtFinish,  // no unnamed file in the directory: gathered in memory, the file made at the finish
+  CreateThroughLink,  // a link to a missing file: gathered in memory, the file made through it at the finish
 };
 
-// Opens the output for binary writing. A regular target, or a name that does
-// not exist yet, gets a new file in the target's directory carrying the old
-// file's permission bits; where none can be made there, the target itself is
-// truncated and written. Returns the handle, or -1 when nothing can be opened
-// (and nothing on the disk changed).
+// How an output file is being written.
+struct OutputFile {
+  int16_t nHandle = -1;  // what the image bytes are written to
+  OutputWay nWay = OutputWay::Direct;
+  int nTarget = -1;     // the old file, open for writing (Replace, InPlace)
+  int nDirectory = -1;  // the directory of the name (NewName, Replace, CreateAtFinish)
+  const char* pszName = nullptr;  // the caller's name
+  const char* pszBase = nullptr;  // the last part of the name, inside the caller's name
+  uint64_t nDevice = 0;  // the old file, or the one made at the finish
+  uint64_t nInode = 0;
+  int16_t bSignalsHeld = 0;  // 1 while the interrupting signals wait (sSavedSignals to restore)
+  sigset_t sSavedSignals = {};
+};
+
+// Opens the output for binary writing; the name must outlive the record.
+// Returns the handle, or -1 when nothing can be opened (nothing on the disk
+// changed).
 int16_t CreateOutputFile(OutputFile& file, const char* name);
 
 // Writes the bytes; returns how many reached the file (fewer after a failure).
@@ -39,13 +56,15 @@ uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count);
 
 void CloseOutputFile(int16_t handle);
 
-// After the last write: closes the new file and
-// renames it over the target; a target written directly is closed. 1 on
-// success; 0 after a failure, with the new file removed again.
+// After the last write: puts the image in place (links it in, renames it
+// over the old file, or copies it into the old file) and closes everything.
+// 1 on success; 0 after a failure, with no new name left and the old file as
+// it was whenever the system reports the failure in advance (no room, a
+// quota, a file size limit).
 int16_t FinishOutputFile(OutputFile& file);
 
-// After a failed write, whose handle is closed already: removes the new file,
-// or the regular file written directly. The target of a replacement is untouched.
-void DiscardOutputFile(const OutputFile& file);
+// After a failed write, whose handle is closed already: lets everything else
+// go. Nothing named was made yet, and the old file has not been touched.
+void DiscardOutputFile(OutputFile& file);
 
 }  // namespace tarvo

@@ -22,6 +22,7 @@
 
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/kernel_setting.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/temp_dir.h"
 
@@ -66,10 +67,23 @@ std::string ControlAndHighBytes() {
 enum class Image {
   None,     // the run writes no image: no new file, every old one as it was
   Written,  // the named file holds the complete image
+  OnStandardOutput,  // standard output carries the complete image, and nothing else
 };
 
 // How the file system is prepared beyond the files every case has.
-enum class Setup { Plain, FifoWriter, FullFileSystem };
+enum class Setup {
+  Plain,
+  FifoWriter,
+  FullFileSystem,
+  NoInodeLeft,                  // the small file system holds no inode for another file either
+  // out/sticky: a link to a sticky directory elsewhere (this folder's walk
+  // cannot follow what follows); in it x.bmp, another user's link to
+  // out/old.bmp; links protected
+  ForeignLinkInStickyDirectory
+};
+
+// The owner of a link that is not root's.
+constexpr unsigned ForeignUser = 12345;
 
 struct BadInputCase {
   BadInputCase(const char* caseName, std::vector<std::string> arguments, std::string expectedOutput, int status)
@@ -204,22 +218,55 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     return dir_.Path(name);
   }
   // A 64 KiB file system holding one old image; false where none can be mounted.
-  bool MountFullFileSystem() {
-    if (mount("tmpfs", dir_.Path("full").c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+  bool MountFullFileSystem(const char* options = "size=64k") {
+    if (mount("tmpfs", dir_.Path("full").c_str(), "tmpfs", 0, options) != 0) return false;
     mounted_ = true;
     WriteFileBytes(dir_.Path("full/old.bmp"), OldImage);
     return true;
   }
 
+  bool MakeForeignLinkInStickyDirectory() {
+    const std::string sticky = elsewhere_.Path("sticky");
+    const std::string link = sticky + "/x.bmp";
+    return chmod(elsewhere_.Path().c_str(), 0755) == 0 && mkdir(sticky.c_str(), 0777) == 0 &&
+           chmod(sticky.c_str(), 01777) == 0 && symlink(dir_.Path("out/old.bmp").c_str(), link.c_str()) == 0 &&
+           lchown(link.c_str(), ForeignUser, ForeignUser) == 0 &&
+           symlink(sticky.c_str(), dir_.Path("out/sticky").c_str()) == 0;
+  }
+
   TempDir dir_;
+  TempDir elsewhere_;
   bool mounted_ = false;
 };
+
+// The bytes decode to the case's text and have the case's size.
+void ExpectImage(const std::string& bytes, const BadInputCase& c) {
+  if (c.imageBytes != 0) {
+    EXPECT_EQ(static_cast<long>(bytes.size()), c.imageBytes);
+  }
+  TempDir elsewhere;
+  const std::string path = elsewhere.Path("image.bmp");
+  WriteFileBytes(path, bytes);
+  if (c.text) {
+    EXPECT_EQ(DecodeWithZbarimg(path).value_or("<none>"), *c.text);
+  }
+}
 
 TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
   const BadInputCase& c = GetParam();
   if (c.setup == Setup::FullFileSystem && !MountFullFileSystem()) {
     GTEST_SKIP() << "no small tmpfs can be mounted here (needs root or CAP_SYS_ADMIN); the file size limit "
                     "cases cover a write that fails over an old file";
+  }
+  if (c.setup == Setup::NoInodeLeft && !MountFullFileSystem("size=64k,nr_inodes=2")) {
+    GTEST_SKIP() << "no small tmpfs can be mounted here (needs root or CAP_SYS_ADMIN)";
+  }
+  std::optional<test::ScopedKernelSetting> protectLinks;
+  if (c.setup == Setup::ForeignLinkInStickyDirectory) {
+    protectLinks.emplace("/proc/sys/fs/protected_symlinks", "1");
+    if (!protectLinks->Held() || !MakeForeignLinkInStickyDirectory()) {
+      GTEST_SKIP() << "needs root and fs.protected_symlinks set to 1";
+    }
   }
   std::optional<FifoWriter> writer;
   if (c.setup == Setup::FifoWriter) writer.emplace(dir_.Path("in/fifo"), "through a fifo\n");
@@ -238,7 +285,9 @@ TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.termSignal, 0);
   EXPECT_EQ(r.exitStatus, c.exitStatus);
-  if (!c.standardOutputClosed) {
+  if (c.image == Image::OnStandardOutput) {
+    ExpectImage(r.standardOutput, c);
+  } else if (!c.standardOutputClosed) {
     EXPECT_EQ(r.standardOutput, c.output);
   }
   EXPECT_EQ(r.standardError, "");
@@ -288,6 +337,18 @@ BadInputCase Limited(BadInputCase c) {
 
 BadInputCase Unprivileged(BadInputCase c) {
   c.withoutPermissionOverride = true;
+  return c;
+}
+
+BadInputCase Prepared(BadInputCase c, Setup setup) {
+  c.setup = setup;
+  return c;
+}
+
+BadInputCase ToStandardOutput(BadInputCase c, std::string text, long imageBytes) {
+  c.image = Image::OnStandardOutput;
+  c.text = std::move(text);
+  c.imageBytes = imageBytes;
   return c;
 }
 
@@ -365,6 +426,21 @@ std::vector<BadInputCase> Cases() {
       Limited({"NewOutputUnderFileSizeLimit", {"/ITabc", "/V10", "/S20", "/OFx.bmp"}, SaveFailed, 3}),
       Limited({"ExistingOutputUnderFileSizeLimit", {"/ITabc", "/V10", "/S20", "/OFout/old.bmp"}, SaveFailed, 3}),
       Limited({"SymlinkUnderFileSizeLimit", {"/ITabc", "/V10", "/S20", "/OFout/link.bmp"}, SaveFailed, 3}),
+      // The name is opened as open() opens it: the kernel's checks decide.
+      Prepared({"OutputForeignLinkInStickyDirectory", {"/ITabc", "/OFout/sticky/x.bmp"}, SaveFailed, 3},
+               Setup::ForeignLinkInStickyDirectory),
+      {"OutputReadOnlyFileAsRoot", {"/ITabc", "/OFout/readonly.bmp"}, SaveFailed, 3},
+      // A name of a descriptor the run holds gets the image written to it.
+      ToStandardOutput({"OutputDevStdout", {"/ITabc", "/OF/dev/stdout"}, "", 0}, "abc", Size4),
+      ToStandardOutput({"OutputDevFd1", {"/ITabc", "/OF/dev/fd/1"}, "", 0}, "abc", Size4),
+      ToStandardOutput({"OutputProcSelfFd1", {"/ITabc", "/OF/proc/self/fd/1"}, "", 0}, "abc", Size4),
+      // Written in place, the old file is kept whole when the room cannot be had.
+      Prepared({"ExistingOutputWithNoRoomAndNoInode", {"/ITabc", "/V10", "/S20", "/OFfull/old.bmp"}, SaveFailed, 3},
+               Setup::NoInodeLeft),
+      Unprivileged(Limited({"WritableFileInReadOnlyDirectoryUnderFileSizeLimit",
+                            {"/ITabc", "/V10", "/S20", "/OFout/ro/old.bmp"},
+                            SaveFailed,
+                            3})),
   };
   BadInputCase fifo = Writes({"InputFifoWithWriter", {"/IFin/fifo", "/OFx.bmp"}, "", 0}, "through a fifo\n");
   fifo.setup = Setup::FifoWriter;

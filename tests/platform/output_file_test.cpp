@@ -1,22 +1,39 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "tests/support/kernel_setting.h"
+#include "tests/support/no_unnamed_files.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
 namespace {
 
+using test::ChildEnd;
 using test::PathExists;
+using test::RunAsUser;
+using test::RunInChild;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
@@ -174,7 +191,7 @@ TEST(OutputFile, AFifoIsWrittenDirectlyAndNeverRemoved) {
   OutputFile file;
   const int16_t handle = CreateOutputFile(file, fifo.c_str());
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(file.bReplacing, 0);
+  EXPECT_EQ(file.nWay, OutputWay::Direct);
   WriteAll(handle, "through");
   char got[8] = {};
   EXPECT_EQ(read(reader, got, sizeof got), 7);
@@ -194,8 +211,7 @@ TEST(OutputFile, NeverRemovesADevice) {
   OutputFile file;
   const int16_t handle = CreateOutputFile(file, device.c_str());
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(file.bReplacing, 0);
-  EXPECT_EQ(file.bRegular, 0);
+  EXPECT_EQ(file.nWay, OutputWay::Direct);
   CloseOutputFile(handle);
   DiscardOutputFile(file);
   EXPECT_TRUE(PathExists(device));
@@ -208,6 +224,554 @@ TEST(OutputFile, ReportsAShortWrite) {
   const uint8_t bytes[16] = {};
   EXPECT_EQ(WriteOutputFile(handle, bytes, sizeof bytes), 0);
   CloseOutputFile(handle);
+}
+
+
+// Users and a group that exist nowhere but in these tests.
+constexpr uid_t FirstUser = 12345;
+constexpr uid_t SecondUser = 23456;
+constexpr gid_t Team = 34567;
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+  char value[4096];
+  const ssize_t length = lgetxattr(path.c_str(), name, value, sizeof value);
+  if (length < 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(length));
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The test process writes as root; the other-user cases need root to take
+// another identity.
+bool IsRoot() { return geteuid() == 0; }
+
+// A file system of its own below the directory, unmounted at the end.
+class Mounted {
+ public:
+  Mounted(const std::string& where, const char* type, const char* options) : where_(where) {
+    mounted_ = mount(type, where.c_str(), type, 0, options) == 0;
+  }
+  ~Mounted() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool Ok() const { return mounted_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+};
+
+// 1 when the whole run (create, write, finish) put the bytes in place.
+int WholeRun(const std::string& name, const std::string& bytes) {
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, name.c_str());
+  if (handle < 0) return 0;
+  const auto count = static_cast<uint16_t>(bytes.size());
+  if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>(bytes.data()), count) != count) {
+    CloseOutputFile(handle);
+    DiscardOutputFile(file);
+    return 0;
+  }
+  return FinishOutputFile(file);
+}
+
+// Writes far more than 64 KiB in 4096-byte pieces, as the buffer does; 1 when
+// it all reached the file and the finish put it in place.
+int LargeRun(const std::string& name, size_t bytes) {
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, name.c_str());
+  if (handle < 0) return 0;
+  const std::string piece(4096, 'n');
+  for (size_t done = 0; done < bytes; done += piece.size()) {
+    if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>(piece.data()), 4096) != 4096) {
+      CloseOutputFile(handle);
+      DiscardOutputFile(file);
+      return 0;
+    }
+  }
+  return FinishOutputFile(file);
+}
+
+// With protected symbolic links on, another user's link in a sticky
+// world-writable directory is not followed by root: the kernel refuses the
+// open, and so nothing is written to where the link points.
+TEST(OutputFileKernelChecks, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to own a link as another user";
+  test::ScopedKernelSetting protect("/proc/sys/fs/protected_symlinks", "1");
+  if (!protect.Held()) GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  TempDir dir;
+  const std::string sticky = dir.Path("sticky");
+  ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  WriteFileBytes(dir.Path("victim"), "precious");
+  ASSERT_EQ(symlink(dir.Path("victim").c_str(), (sticky + "/x.bmp").c_str()), 0);
+  ASSERT_EQ(lchown((sticky + "/x.bmp").c_str(), FirstUser, FirstUser), 0);
+  ASSERT_LT(open((sticky + "/x.bmp").c_str(), O_WRONLY), 0) << "the kernel itself refuses the link";
+  OutputFile file;
+  EXPECT_EQ(CreateOutputFile(file, (sticky + "/x.bmp").c_str()), -1);
+  EXPECT_EQ(ReadFileBytes(dir.Path("victim")), "precious");
+  EXPECT_EQ(Names(sticky), std::set<std::string>{"x.bmp"});
+}
+
+// A loop of links is not a missing name: nothing is made beside it.
+TEST(OutputFileKernelChecks, ALoopOfLinksCannotBeWritten) {
+  TempDir dir;
+  ASSERT_EQ(symlink("b", dir.Path("a").c_str()), 0);
+  ASSERT_EQ(symlink("a", dir.Path("b").c_str()), 0);
+  ASSERT_EQ(symlink("self", dir.Path("self").c_str()), 0);
+  for (const char* name : {"a", "self", "a/x.bmp"}) {
+    OutputFile file;
+    EXPECT_EQ(CreateOutputFile(file, dir.Path(name).c_str()), -1) << name;
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"a", "b", "self"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("a")));
+}
+
+// A file without its owner's write bit is read-only for root too.
+TEST(OutputFileKernelChecks, AReadOnlyFileIsKeptWhenRootWrites) {
+  TempDir dir;
+  const std::string path = dir.Path("ro.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  OutputFile file;
+  EXPECT_EQ(CreateOutputFile(file, path.c_str()), -1);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(PermissionBits(path), 0444u);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"ro.bmp"});
+}
+
+// A name that stands for a descriptor this process holds gets the bytes
+// written to that descriptor, as cat writes to its standard output.
+TEST(OutputFileDescriptors, APipeASocketAndAnAppendingFileGetTheBytes) {
+  TempDir dir;
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  int socketEnds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socketEnds), 0);
+  WriteFileBytes(dir.Path("log"), "before;");
+  const int appending = open(dir.Path("log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  struct Case {
+    std::string name;
+    int reader;  // -1: the log file is read back
+  };
+  const Case cases[] = {
+      {"/dev/fd/" + std::to_string(pipeEnds[1]), pipeEnds[0]},
+      {"/proc/self/fd/" + std::to_string(pipeEnds[1]), pipeEnds[0]},
+      {"/dev/fd/" + std::to_string(socketEnds[1]), socketEnds[0]},
+      {"/proc/self/fd/" + std::to_string(socketEnds[1]), socketEnds[0]},
+      {"/dev/fd/" + std::to_string(appending), -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(WholeRun(c.name, "image"), 1) << c.name;
+    if (c.reader >= 0) {
+      char got[16] = {};
+      EXPECT_EQ(read(c.reader, got, sizeof got), 5) << c.name;
+      EXPECT_EQ(std::string(got), "image") << c.name;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(dir.Path("log")), "before;image");
+  EXPECT_GE(fcntl(pipeEnds[1], F_GETFD), 0) << "the process's own descriptor stays open";
+  for (int fd : {pipeEnds[0], pipeEnds[1], socketEnds[0], socketEnds[1], appending}) close(fd);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"log"});
+}
+
+// /dev/stdout and /dev/stderr when they are a socket (which no open() of the
+// name can reach) or a file opened for appending.
+TEST(OutputFileDescriptors, StandardOutputAndErrorAsSocketOrAppendingFile) {
+  TempDir dir;
+  for (int standard : {1, 2}) {
+    const std::string name = standard == 1 ? "/dev/stdout" : "/dev/stderr";
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const std::string log = dir.Path("log" + std::to_string(standard));
+    WriteFileBytes(log, "kept;");
+    const ChildEnd toSocket = RunInChild([&] {
+      if (dup2(ends[1], standard) < 0) return 2;
+      return WholeRun(name, "image") == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(toSocket.exitStatus, 0) << name;
+    close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 5) << name;
+    EXPECT_EQ(std::string(got), "image") << name;
+    close(ends[0]);
+    const ChildEnd toLog = RunInChild([&] {
+      const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+      if (fd < 0 || dup2(fd, standard) < 0) return 2;
+      return WholeRun(name, "image") == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(toLog.exitStatus, 0) << name;
+    EXPECT_EQ(ReadFileBytes(log), "kept;image") << name;
+  }
+}
+
+// No room for the image and no inode for a new file: the old file is written
+// in place, and the reservation fails before one old byte changes.
+TEST(OutputFileInPlace, NoRoomAndNoInodeLeaveTheOldFileAsItWas) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k,nr_inodes=2");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = root + "/old.bmp";
+  const std::string old = "old image " + std::string(3000, 'o');
+  WriteFileBytes(path, old);
+  ASSERT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(LargeRun(path, 200 * 1024), 0);
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(Names(root), std::set<std::string>{"old.bmp"});
+  // With room enough, the same file is written in place.
+  EXPECT_EQ(WholeRun(path, "fits"), 1);
+  EXPECT_EQ(ReadFileBytes(path), "fits");
+}
+
+// Past the file size limit, a file written in place keeps its old bytes.
+TEST(OutputFileInPlace, AFileSizeLimitLeavesTheOldFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  const std::string old = "old image " + std::string(3000, 'o');
+  WriteFileBytes(path, old);
+  ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);  // written in place
+  const ChildEnd end = RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 100000;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return LargeRun(path, 200 * 1024) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"old.bmp", "other"}));
+}
+
+// On a file system that reserves no room (ramfs) the image is still written
+// whole over a longer and a shorter old file.
+TEST(OutputFileInPlace, WithoutReservationLongerAndShorterImagesAreWhole) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount ramfs";
+  TempDir dir;
+  const std::string root = dir.Path("ram");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted ram(root, "ramfs", "");
+  if (!ram.Ok()) GTEST_SKIP() << "no ramfs can be mounted here";
+  const std::string path = root + "/old.bmp";
+  WriteFileBytes(path, std::string(10000, 'o'));
+  ASSERT_EQ(link(path.c_str(), (root + "/other").c_str()), 0);
+  const std::string longer = std::string(9000, 'a') + std::string(9000, 'b');
+  ASSERT_EQ(WholeRun(path, longer), 1);
+  EXPECT_EQ(ReadFileBytes(root + "/other"), longer);
+  ASSERT_EQ(WholeRun(path, "short"), 1);
+  EXPECT_EQ(ReadFileBytes(root + "/other"), "short");
+}
+
+// Two in-place writers of one file never interleave: the second waits for
+// the first one's advisory lock.
+TEST(OutputFileInPlace, WaitsForTheLockOfAnotherWriter) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);
+  const int holder = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  std::atomic<int> result{-1};
+  std::thread writer([&] { result = WholeRun(path, "new image"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  flock(holder, LOCK_UN);
+  writer.join();
+  close(holder);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ReadFileBytes(path), "new image");
+}
+
+// Every hard link of the file sees the new image: it is written in place.
+TEST(OutputFileKeepsProperties, AFileWithHardLinksIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  WriteFileBytes(path, "old content, longer than the new");
+  ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);
+  const ino_t inode = StatOf(path).st_ino;
+  ASSERT_EQ(WholeRun(path, "new"), 1);
+  EXPECT_EQ(ReadFileBytes(dir.Path("other")), "new");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(StatOf(path).st_nlink, 2u);
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"old.bmp", "other"}));
+}
+
+// The replacement takes the old file's ACL and extended attributes: the
+// group never gains the access that only one named user had.
+TEST(OutputFileKeepsProperties, AnAclAndExtendedAttributesCarryOver) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  if (!Shell("setfacl -m u:" + std::to_string(FirstUser) + ":rw " + path) ||
+      setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "no ACLs or user attributes on this file system (or no setfacl)";
+  }
+  const std::optional<std::string> acl = Attribute(path, "system.posix_acl_access");
+  ASSERT_TRUE(acl.has_value());
+  const mode_t mode = StatOf(path).st_mode;
+  ASSERT_EQ(WholeRun(path, "new"), 1);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+  EXPECT_EQ(Attribute(path, "user.note"), std::optional<std::string>("kept"));
+  EXPECT_EQ(StatOf(path).st_mode, mode);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"old.bmp"});
+}
+
+// A default ACL of the directory gives the new file nothing the old one lacked.
+TEST(OutputFileKeepsProperties, ADefaultAclOfTheDirectoryAddsNothing) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  if (!Shell("setfacl -d -m u:" + std::to_string(FirstUser) + ":rwx " + dir.Path())) {
+    GTEST_SKIP() << "no ACLs on this file system (or no setfacl)";
+  }
+  ASSERT_FALSE(Attribute(path, "system.posix_acl_access").has_value());
+  ASSERT_EQ(WholeRun(path, "new"), 1);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_FALSE(Attribute(path, "system.posix_acl_access").has_value());
+  EXPECT_EQ(PermissionBits(path), 0640u);
+}
+
+// The set-user-ID, set-group-ID and sticky bits are part of the mode kept by
+// the replacement (a new file, not the old one written in place).
+TEST(OutputFileKeepsProperties, TheWholeModeCarriesOver) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 07754), 0);
+  const ino_t inode = StatOf(path).st_ino;
+  ASSERT_EQ(WholeRun(path, "new"), 1);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_NE(StatOf(path).st_ino, inode) << "replaced by a new file";
+  EXPECT_EQ(PermissionBits(path), 07754u);
+}
+
+// Another user's shared file in a group-writable directory keeps its owner
+// and group: the new file cannot take them, so the file is written in place.
+TEST(OutputFileKeepsProperties, AnotherUsersSharedFileKeepsItsOwner) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to act as two users";
+  TempDir dir;
+  const std::string shared = dir.Path("shared");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+  ASSERT_EQ(chown(shared.c_str(), 0, Team), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+  const std::string path = shared + "/team.bmp";
+  WriteFileBytes(path, "first user's image");
+  ASSERT_EQ(chown(path.c_str(), FirstUser, Team), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+  const ChildEnd end = RunAsUser(SecondUser, SecondUser, {Team}, [&] { return WholeRun(path, "second's") == 1 ? 0 : 1; });
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), "second's");
+  EXPECT_EQ(StatOf(path).st_uid, FirstUser);
+  EXPECT_EQ(StatOf(path).st_gid, Team);
+  EXPECT_EQ(PermissionBits(path), 0660u);
+  EXPECT_EQ(Names(shared), std::set<std::string>{"team.bmp"});
+}
+
+// Another user's mode-666 file in a sticky directory may be written but not
+// renamed over: it is written in place, where the kernel lets that user open
+// it as "create or open for writing" would (protected regular files decide).
+TEST(OutputFileKeepsProperties, AWritableFileTheRenameMayNotReplaceIsWrittenInPlace) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to act as two users";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+  const std::string sticky = dir.Path("sticky");
+  ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  const std::string path = sticky + "/shared.bmp";
+  WriteFileBytes(path, "first user's image");
+  ASSERT_EQ(chown(path.c_str(), FirstUser, FirstUser), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+  const ChildEnd mayOpen = RunAsUser(SecondUser, SecondUser, {}, [&] {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+    return fd >= 0 ? 0 : 1;
+  });
+  ASSERT_GE(mayOpen.exitStatus, 0);
+  const bool kernelAllows = mayOpen.exitStatus == 0;
+  const ChildEnd end =
+      RunAsUser(SecondUser, SecondUser, {}, [&] { return WholeRun(path, "second's") == 1 ? 0 : 1; });
+  EXPECT_EQ(end.exitStatus, kernelAllows ? 0 : 1);
+  EXPECT_EQ(ReadFileBytes(path), kernelAllows ? "second's" : "first user's image");
+  EXPECT_EQ(StatOf(path).st_uid, FirstUser);
+  EXPECT_EQ(Names(sticky), std::set<std::string>{"shared.bmp"});
+}
+
+// A file bind-mounted onto itself (as a container volume of one file) cannot
+// be renamed over; it is written in place.
+TEST(OutputFileKeepsProperties, AFileMountedOnItselfIsWrittenInPlace) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to bind-mount";
+  TempDir dir;
+  const std::string path = dir.Path("volume.bmp");
+  WriteFileBytes(path, "old content");
+  if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "bind mounts not permitted";
+  const int written = WholeRun(path, "new");
+  const std::string content = ReadFileBytes(path);
+  const std::set<std::string> names = Names(dir.Path());
+  umount2(path.c_str(), MNT_DETACH);
+  EXPECT_EQ(written, 1);
+  EXPECT_EQ(content, "new");
+  EXPECT_EQ(names, std::set<std::string>{"volume.bmp"});
+}
+
+// A name that became a directory before the finish: nothing is put there and
+// no new name is left beside it.
+TEST(OutputFileKeepsProperties, ATargetTurnedIntoADirectoryLeavesNoNewName) {
+  TempDir dir;
+  const std::string path = dir.Path("out.bmp");
+  WriteFileBytes(path, "old");
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, path.c_str());
+  ASSERT_GE(handle, 0);
+  WriteAll(handle, "new");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  EXPECT_EQ(FinishOutputFile(file), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.bmp"});
+}
+
+// A file written in place is never removed after a failure, not even when
+// another file has taken its name meanwhile.
+TEST(OutputFileKeepsProperties, DiscardLeavesTheFileWrittenInPlaceAndItsSuccessor) {
+  TempDir dir;
+  const std::string path = dir.Path("out.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, path.c_str());
+  ASSERT_GE(handle, 0);
+  WriteAll(handle, "new");
+  CloseOutputFile(handle);
+  WriteFileBytes(dir.Path("successor"), "successor");
+  ASSERT_EQ(rename(dir.Path("successor").c_str(), path.c_str()), 0);
+  DiscardOutputFile(file);
+  EXPECT_EQ(ReadFileBytes(path), "successor");
+  EXPECT_EQ(ReadFileBytes(dir.Path("other")), "old");
+}
+
+// Where no new file can be made (no inode left), the old file is the one
+// written; a failure never removes the file that took its name meanwhile.
+TEST(OutputFileInPlace, DiscardWithoutANewFileLeavesTheFileThatTookTheName) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k,nr_inodes=3");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = root + "/out.bmp";
+  WriteFileBytes(path, "old");
+  WriteFileBytes(root + "/successor", "successor");
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, path.c_str());
+  ASSERT_GE(handle, 0);
+  WriteAll(handle, "new");
+  CloseOutputFile(handle);
+  ASSERT_EQ(rename((root + "/successor").c_str(), path.c_str()), 0);
+  DiscardOutputFile(file);
+  EXPECT_EQ(ReadFileBytes(path), "successor");
+  EXPECT_EQ(Names(root), std::set<std::string>{"out.bmp"});
+}
+
+// A run ended by an interrupting signal while it writes leaves nothing under
+// any name, and the old file as it was.
+TEST(OutputFileSignals, AnInterruptedWriteLeavesNothing) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (bool linked : {false, true}) {
+      TempDir dir;
+      const std::string path = dir.Path("out.bmp");
+      WriteFileBytes(path, "old");
+      if (linked) {
+        ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);
+      }
+      const ChildEnd end = RunInChild([&] {
+        std::signal(signal, SIG_DFL);
+        OutputFile file;
+        const int16_t handle = CreateOutputFile(file, path.c_str());
+        if (handle < 0) return 1;
+        const std::string bytes(5000, 'n');
+        WriteOutputFile(handle, reinterpret_cast<const uint8_t*>(bytes.data()), 5000);
+        raise(signal);
+        return 2;
+      });
+      EXPECT_EQ(end.termSignal, signal) << strsignal(signal);
+      EXPECT_EQ(ReadFileBytes(path), "old") << strsignal(signal);
+      const std::set<std::string> expected =
+          linked ? std::set<std::string>{"out.bmp", "other"} : std::set<std::string>{"out.bmp"};
+      EXPECT_EQ(Names(dir.Path()), expected) << strsignal(signal);
+    }
+  }
+}
+
+// Through a link to a missing file, the file is made only at the finish.
+TEST(OutputFileSignals, AnInterruptedWriteThroughALinkToAMissingFileMakesNothing) {
+  TempDir dir;
+  ASSERT_EQ(symlink(dir.Path("made.bin").c_str(), dir.Path("link").c_str()), 0);
+  const ChildEnd end = RunInChild([&] {
+    std::signal(SIGTERM, SIG_DFL);
+    OutputFile file;
+    const int16_t handle = CreateOutputFile(file, dir.Path("link").c_str());
+    if (handle < 0) return 1;
+    WriteOutputFile(handle, reinterpret_cast<const uint8_t*>("new"), 3);
+    raise(SIGTERM);
+    return 2;
+  });
+  EXPECT_EQ(end.termSignal, SIGTERM);
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"link"});
+}
+
+// Where the file system has no unnamed files, a new name still gets the image
+// only complete, an existing file is written in place, and a failure at the
+// finish removes the file made there.
+TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir.Path("new.bmp");
+  WriteFileBytes(dir.Path("old.bmp"), "old content, longer than the new");
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseUnnamedFiles()) return 77;
+    OutputFile file;
+    const int16_t handle = CreateOutputFile(file, path.c_str());
+    if (handle < 0) return 1;
+    if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>("new"), 3) != 3 || PathExists(path)) return 2;
+    if (FinishOutputFile(file) != 1) return 3;
+    return WholeRun(dir.Path("old.bmp"), "in place") == 1 ? 0 : 4;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), "in place");
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.bmp", "old.bmp"}));
+}
+
+TEST(OutputFileWithoutUnnamedFiles, NoRoomAtTheFinishLeavesNoFile) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseUnnamedFiles()) return 77;
+    return LargeRun(root + "/new.bmp", 200 * 1024) == 0 ? 0 : 1;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_TRUE(Names(root).empty());
 }
 
 }  // namespace
