@@ -216,13 +216,27 @@ void ScoreAllMasks(const QrEncoder& enc, int32_t (&scores)[8]) {
   }
 }
 
+void ScoreMasksInPlace(QrEncoder& enc, int32_t (&scores)[8]) {
+  for (int16_t p = 0; p < PatternCount; ++p) {
+    ApplyMask(enc, p);
+    PlaceFormatInfo(enc, p);
+    scores[p] = ScoreMaskLineByLine(enc);
+  }
+}
+
 void BuildMatrix(QrEncoder& enc) {
   std::memset(enc.m_byModuleData, 0, sizeof enc.m_byModuleData);
   LayoutFunctionPatterns(enc);
   PlaceCodewords(enc);
   if (enc.m_nMaskPattern == -1) {
     int32_t scores[PatternCount];
+    // Both searches give the same scores; the one in place is for a machine
+    // whose stack cannot hold the planes.
+#if defined(TARVO_MASK_SEARCH_IN_PLACE)
+    ScoreMasksInPlace(enc, scores);
+#else
     ScoreAllMasks(enc, scores);
+#endif
     // A later pattern must score strictly lower, so ties go to the lowest number.
     enc.m_nMaskPattern = 0;
     for (int16_t p = 1; p < PatternCount; ++p) {
