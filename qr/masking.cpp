@@ -172,15 +172,18 @@ uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern) {
 }
 
 void ApplyMask(QrEncoder& enc, int16_t pattern) {
-  // The condition down the rows for each column residue, [residue][row].
-  uint8_t inverted[MaskPeriod][MatrixSide];
-  for (int16_t j = 0; j < MaskPeriod; ++j) {
-    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskInverts(pattern, i, j) ? 1 : 0;
-    for (int16_t i = MaskPeriod; i < MatrixSide; ++i) inverted[j][i] = inverted[j][i - MaskPeriod];
-  }
   const int16_t n = enc.m_nSideModules;
+  // The condition down the rows of the column, built once per column
+  // residue: a table of every residue would take 2 KB of stack.
+  uint8_t condition[MatrixSide];
+  int16_t conditionResidue = -1;
   for (int16_t x = 0; x < n; ++x) {
-    const uint8_t* condition = inverted[x % MaskPeriod];
+    const int16_t j = static_cast<int16_t>(x % MaskPeriod);
+    if (j != conditionResidue) {
+      for (int16_t i = 0; i < MaskPeriod; ++i) condition[i] = MaskInverts(pattern, i, j) ? 1 : 0;
+      for (int16_t i = MaskPeriod; i < n; ++i) condition[i] = condition[i - MaskPeriod];
+      conditionResidue = j;
+    }
     uint8_t* column = enc.m_byModuleData[x];
     for (int16_t y = 0; y < n; ++y) {
       // A data cell's masked bit becomes its data bit XOR the condition;
