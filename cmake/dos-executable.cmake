@@ -11,6 +11,7 @@ target_link_options(tarvo PRIVATE
   -Wl,--no-check-sections
   -Wl,--orphan-handling=error
   -Wl,--no-undefined
+  -Wl,--build-id=none
   -Wl,-Map,${CMAKE_BINARY_DIR}/tarvo.map)
 add_custom_command(TARGET tarvo POST_BUILD
   COMMAND ${CMAKE_OBJCOPY} -O binary -j .mz -j .text -j .data $<TARGET_FILE:tarvo> ${CMAKE_BINARY_DIR}/TARVO.EXE

@@ -12,6 +12,9 @@ namespace tarvo {
 // The 15-bit format information for a level and pattern.
 uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern);
 
+// The penalty of the matrix as it stands: what the mask search minimises.
+int32_t ScoreMask(const QrEncoder& enc);
+
 // ScoreMask's rules one by one.
 int32_t ScoreRuns(const QrEncoder& enc);
 int32_t ScoreBlocks(const QrEncoder& enc);
