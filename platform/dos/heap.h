@@ -15,7 +15,7 @@ struct HeapArena {
 };
 
 // The arena is [start, end), trimmed to whole 4-byte words; one free block.
-void InitHeap(HeapArena& heap, uint8_t* start, uint8_t* end);
+void InitHeap(HeapArena& heap, uint8_t* start, const uint8_t* end);
 
 // A block of at least size bytes, 4-byte aligned, or null when no free block
 // is large enough (and for size 0).

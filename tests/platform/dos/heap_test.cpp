@@ -72,7 +72,7 @@ TEST_F(HeapTest, AFreedBlockIsTakenAgainFirst) {
 }
 
 TEST(HeapArenaTest, AnArenaTooSmallServesNothing) {
-  alignas(4) uint8_t tiny[6];
+  alignas(4) uint8_t tiny[6] = {};
   HeapArena heap;
   InitHeap(heap, tiny, tiny + sizeof tiny);
   EXPECT_EQ(HeapAllocate(heap, 1), nullptr);
@@ -81,7 +81,7 @@ TEST(HeapArenaTest, AnArenaTooSmallServesNothing) {
 
 // An unaligned arena is trimmed to whole words.
 TEST(HeapArenaTest, AnUnalignedArenaIsTrimmed) {
-  alignas(4) uint8_t bytes[64];
+  alignas(4) uint8_t bytes[64] = {};
   HeapArena heap;
   InitHeap(heap, bytes + 1, bytes + 63);
   EXPECT_EQ(HeapLargestFree(heap), 52u);
