@@ -107,6 +107,6 @@ void __cxa_pure_virtual() {
 }  // extern "C"
 
 // The host objects are static and never deleted; a deleting destructor still
-// names these.
-void operator delete(void* block) noexcept { free(block); }
-void operator delete(void* block, size_t) noexcept { free(block); }
+// names these. Nothing is made by new, so there is no operator new.
+void operator delete(void* block) noexcept { free(block); }  // NOLINT(cert-dcl54-cpp)
+void operator delete(void* block, size_t) noexcept { free(block); }  // NOLINT(cert-dcl54-cpp)
