@@ -8,8 +8,7 @@
 #include "output/bmp_writer.h"
 #include "output/cga_renderer.h"
 #include "output/raster.h"
-#include "platform/desktop_clipboard.h"
-#include "platform/process_signals.h"
+#include "platform/host.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
@@ -293,9 +292,9 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
 }
 
 int DriverMain(int argc, char** argv) {
-  IgnoreWriteFailureSignals();
+  PrepareHostProcess();
   static RunRecord run;
-  const Machine machine{HostConsole(), HostVideoMemory(), DesktopClipboard(), HostTerminalScreen(),
+  const Machine machine{HostConsole(), HostVideoMemory(), HostSystemManager(), HostTerminalScreen(),
                         HostUserLanguage()};
   return RunDriver(run, machine, argc, argv);
 }

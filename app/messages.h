@@ -60,6 +60,15 @@ struct MessageTwin {
 extern const MessageTwin MessageTwins[];
 extern const int16_t MessageTwinCount;
 
+// The English texts this build carries: the twins and the English usage; a
+// build whose machine always answers Japanese carries none (0, null).
+struct EnglishTexts {
+  const MessageTwin* pTwins;
+  int16_t nTwinCount;
+  const char* const* ppUsageLines;
+};
+extern const EnglishTexts EnglishTextsOfBuild;
+
 // The message as the user reads it: its English twin when the language is
 // English and MessageTwins has one, else the message itself (the trace
 // lines and the English diagnostics have no twin).

@@ -78,10 +78,12 @@ int16_t StoredSourceLength(RunSettings& settings, size_t length) {
 }
 
 // Body bytes to make room for: the file's size where it has one, else as many
-// as the longest source text could hold.
-size_t BodyCapacity(int32_t fileSize) {
-  if (fileSize > 0 && fileSize <= MaxSourceLength) return static_cast<size_t>(fileSize);
-  return static_cast<size_t>(MaxSourceLength);
+// as the longest source text could hold; never more than the reader takes.
+size_t BodyCapacity(int32_t fileSize, uint32_t byteLimit) {
+  const uint32_t most = byteLimit < static_cast<uint32_t>(MaxSourceLength) ? byteLimit
+                                                                           : static_cast<uint32_t>(MaxSourceLength);
+  if (fileSize > 0 && static_cast<uint32_t>(fileSize) <= most) return static_cast<size_t>(fileSize);
+  return static_cast<size_t>(most);
 }
 
 // Appends the file piece by piece behind the prefix already in text. Returns
@@ -168,7 +170,8 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
   // Opened once: a pipe gives its data to the first open only.
   TextFile file;
   const int16_t opened = OpenTextFile(file, fileName, MaxInputFileBytes);
-  const size_t capacity = prefixLength + BodyCapacity(opened ? QueryFileSize(file) : 0) + suffixLength + 3;
+  const size_t capacity =
+      prefixLength + BodyCapacity(opened ? QueryFileSize(file) : 0, file.nByteLimit) + suffixLength + 3;
   char* text = AllocZeroed(capacity);
   settings.pszSourceText = text;
   if (text == nullptr) {

@@ -9,6 +9,7 @@
 #include "qr/bit_stream.h"
 #include "qr/encode_symbol.h"
 #include "qr/masking.h"
+#include "qr/masking_internal.h"
 #include "qr/reed_solomon.h"
 #include "qr/tables.h"
 

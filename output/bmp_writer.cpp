@@ -42,13 +42,40 @@ void FillHeaders(uint8_t (&header)[54], int16_t sidePixels) {
   PutU32(header + 42, PixelsPerMetre);
 }
 
+// Rows up to this many bytes are packed whole on the stack: every image of a
+// symbol the matrix holds (169 modules) at up to 20 pixels a module. A wider
+// row goes out 32 pixels at a time, each pixel asked of IsDarkPixel.
+constexpr uint32_t PackedRowBytes = 448;
+
+// One stored row too wide to pack: pixel x of the row is bit 7 - x % 8 of
+// byte x / 8, four bytes to a write.
+int16_t WriteRowByPixels(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, int16_t y,
+                         uint32_t stride, int16_t reverse) {
+  for (uint32_t g = 0; g < stride / 4; ++g) {
+    uint8_t group[4] = {0, 0, 0, 0};
+    for (uint32_t i = 0; i < 32; ++i) {
+      const int16_t x = static_cast<int16_t>(32 * g + i);
+      const int bit = (IsDarkPixel(enc, moduleSize, x, y) ? 0 : 1) ^ (reverse == 1 ? 1 : 0);
+      group[i / 8] = static_cast<uint8_t>(group[i / 8] * 2 + bit);
+    }
+    if (!WriteFileBuffer(buffer, group, sizeof group)) return 0;
+  }
+  return 1;
+}
+
 // Every stored row, the bottom one first: a dark pixel is 0 (black), a light
 // one 1, the other way round when reversed. The image rows of one module row
 // are the same bytes, so a row is packed only where its module row changes.
 int16_t WritePixelRows(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
                        int16_t reverse) {
   const uint32_t stride = BmpRowStride(sidePixels);
-  uint8_t row[MaxPixelRowBytes];
+  if (stride > PackedRowBytes) {
+    for (int32_t y = sidePixels - 1; y >= 0; --y) {
+      if (!WriteRowByPixels(buffer, enc, moduleSize, static_cast<int16_t>(y), stride, reverse)) return 0;
+    }
+    return 1;
+  }
+  uint8_t row[PackedRowBytes];
   int32_t packedRow = -2;  // no module row is -2
   for (int32_t y = sidePixels - 1; y >= 0; --y) {
     const int16_t moduleRow = ModuleRowOfPixelRow(enc, moduleSize, static_cast<int16_t>(y));

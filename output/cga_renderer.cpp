@@ -1,4 +1,5 @@
 #include "output/cga_renderer.h"
+#include "output/cga_renderer_internal.h"
 
 #include "output/raster.h"
 

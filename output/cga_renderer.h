@@ -12,10 +12,6 @@ namespace tarvo {
 constexpr int16_t CgaWidth = VideoScreenWidth;
 constexpr int16_t CgaHeight = VideoScreenHeight;
 
-// Sets the pixel's bit for value 1 and clears it for any other value; pixels
-// off the screen, negative coordinates included, are ignored.
-void SetCgaPixel(VideoMemory& video, int16_t x, int16_t y, int16_t value);
-
 // Writes every pixel of the square image: a light pixel sets its bit, a dark
 // one clears it, the other way round when reversed.
 void DrawOnCga(VideoMemory& video, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,

@@ -49,6 +49,8 @@ constexpr int16_t MaxPutModuleSize = 32;
 // MaxPutModuleSize) pixels wide; the row has room for all of them.
 void PutModules(PixelRowWriter& writer, const QrEncoder& enc, int16_t moduleRow, int16_t count,
                 int16_t moduleSize) {
+  // Wider modules come with no count: the shift below is defined up to 63.
+  if (count <= 0) return;
   const uint64_t lightModule = (uint64_t{1} << moduleSize) - 1;
   uint64_t pending = writer.pending;
   int32_t pendingBits = writer.pendingBits;

@@ -22,7 +22,9 @@ struct TextFile {
 };
 
 // 1 when the file is open for reading; 0 when it cannot be opened or is a
-// directory. At most byteLimit bytes of it will be read.
+// directory. At most byteLimit bytes of it will be read, or fewer where the
+// machine bounds its input files: nByteLimit holds the bound in force, also
+// when the open fails.
 int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit);
 
 // The size of the open file in bytes, or -1 when it is no regular file (a

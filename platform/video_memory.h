@@ -7,10 +7,12 @@ namespace tarvo {
 
 constexpr uint16_t VideoMemoryBytes = 0x4000;
 
-// A plain record, so a test can hold its own screen and read every byte.
-struct VideoMemory {
-  uint8_t byData[VideoMemoryBytes];
-};
+}  // namespace tarvo
+
+// The record VideoMemory, as this machine holds the screen memory.
+#include "host/video_memory_record.h"
+
+namespace tarvo {
 
 // The screen it holds: 640 by 200 pixels, one bit each, the leftmost pixel of
 // a byte in its most significant bit.

@@ -121,6 +121,28 @@ int32_t SumOverColumnsAndRows(const QrEncoder& enc, PlaneRule rule) {
   return WithLineWords(n, [&](auto words) { return rule(words, planes.columns, n) + rule(words, planes.rows, n); });
 }
 
+// Every rule over lines read one at a time from the matrix: each column, then
+// each row with the row above it for the blocks.
+template <int Words>
+int32_t ScoreLineByLineOf(const QrEncoder& enc, int16_t n) {
+  const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
+  int32_t score = 0;
+  for (int16_t x = 0; x < n; ++x) {
+    const BitLine<Words> column = LeadingWords<Words>(ExtractColumn(enc, DarkMask, x));
+    score += LineRunPenalty(column, pairsInside) + LineFinderLikePenalty(column);
+  }
+  int32_t dark = 0;
+  BitLine<Words> upper = {};
+  for (int16_t y = 0; y < n; ++y) {
+    const BitLine<Words> row = LeadingWords<Words>(ExtractRow(enc, DarkMask, y));
+    score += LineRunPenalty(row, pairsInside) + LineFinderLikePenalty(row);
+    if (y > 0) score += RowPairBlockPenalty(upper, row, pairsInside);
+    dark += CountBits(row);
+    upper = row;
+  }
+  return score + ScoreBalance(static_cast<int32_t>(n) * n - dark, n);
+}
+
 }  // namespace
 
 int32_t ScoreDarkPlanes(const ModulePlane& rows, const ModulePlane& columns, int16_t n) {
@@ -162,6 +184,11 @@ int32_t ScoreMask(const QrEncoder& enc) {
   DarkPlanes planes;
   ReadDarkPlanes(enc, planes);
   return ScoreDarkPlanes(planes.rows, planes.columns, enc.m_nSideModules);
+}
+
+int32_t ScoreMaskLineByLine(const QrEncoder& enc) {
+  const int16_t n = enc.m_nSideModules;
+  return WithLineWords(n, [&](auto words) { return ScoreLineByLineOf<decltype(words)::value>(enc, n); });
 }
 
 }  // namespace tarvo

@@ -172,15 +172,18 @@ uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern) {
 }
 
 void ApplyMask(QrEncoder& enc, int16_t pattern) {
-  // The condition down the rows for each column residue, [residue][row].
-  uint8_t inverted[MaskPeriod][MatrixSide];
-  for (int16_t j = 0; j < MaskPeriod; ++j) {
-    for (int16_t i = 0; i < MaskPeriod; ++i) inverted[j][i] = MaskInverts(pattern, i, j) ? 1 : 0;
-    for (int16_t i = MaskPeriod; i < MatrixSide; ++i) inverted[j][i] = inverted[j][i - MaskPeriod];
-  }
   const int16_t n = enc.m_nSideModules;
+  // The condition down the rows of the column, built once per column
+  // residue: a table of every residue would take 2 KB of stack.
+  uint8_t condition[MatrixSide];
+  int16_t conditionResidue = -1;
   for (int16_t x = 0; x < n; ++x) {
-    const uint8_t* condition = inverted[x % MaskPeriod];
+    const int16_t j = static_cast<int16_t>(x % MaskPeriod);
+    if (j != conditionResidue) {
+      for (int16_t i = 0; i < MaskPeriod; ++i) condition[i] = MaskInverts(pattern, i, j) ? 1 : 0;
+      for (int16_t i = MaskPeriod; i < n; ++i) condition[i] = condition[i - MaskPeriod];
+      conditionResidue = j;
+    }
     uint8_t* column = enc.m_byModuleData[x];
     for (int16_t y = 0; y < n; ++y) {
       // A data cell's masked bit becomes its data bit XOR the condition;
@@ -216,13 +219,27 @@ void ScoreAllMasks(const QrEncoder& enc, int32_t (&scores)[8]) {
   }
 }
 
+void ScoreMasksInPlace(QrEncoder& enc, int32_t (&scores)[8]) {
+  for (int16_t p = 0; p < PatternCount; ++p) {
+    ApplyMask(enc, p);
+    PlaceFormatInfo(enc, p);
+    scores[p] = ScoreMaskLineByLine(enc);
+  }
+}
+
 void BuildMatrix(QrEncoder& enc) {
   std::memset(enc.m_byModuleData, 0, sizeof enc.m_byModuleData);
   LayoutFunctionPatterns(enc);
   PlaceCodewords(enc);
   if (enc.m_nMaskPattern == -1) {
     int32_t scores[PatternCount];
+    // Both searches give the same scores; the one in place is for a machine
+    // whose stack cannot hold the planes.
+#if defined(TARVO_MASK_SEARCH_IN_PLACE)
+    ScoreMasksInPlace(enc, scores);
+#else
     ScoreAllMasks(enc, scores);
+#endif
     // A later pattern must score strictly lower, so ties go to the lowest number.
     enc.m_nMaskPattern = 0;
     for (int16_t p = 1; p < PatternCount; ++p) {

@@ -12,6 +12,5 @@ namespace tarvo {
 void BuildMatrix(QrEncoder& enc);
 void ApplyMask(QrEncoder& enc, int16_t pattern);
 void PlaceFormatInfo(QrEncoder& enc, int16_t pattern);
-int32_t ScoreMask(const QrEncoder& enc);
 
 }  // namespace tarvo

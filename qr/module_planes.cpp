@@ -63,28 +63,43 @@ void Transpose64(uint64_t (&block)[64]) {
 
 }  // namespace
 
-void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {
+ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {
   const int16_t n = enc.m_nSideModules;
+  ModuleLine line = {};
+  if (x < 0 || x >= n) return line;
   // Eight-byte pieces that cover the side, as far as they stay inside a
   // column's MatrixSide bytes; the bits they bring from n on are cleared.
   const int16_t covering = static_cast<int16_t>((n + 7) / 8);
   const int16_t whole = covering * 8 <= MatrixSide ? covering : static_cast<int16_t>(MatrixSide / 8);
-  const ModuleLine inside = FirstBits(n);
-  for (int16_t x = 0; x < MatrixSide; ++x) {
-    ModuleLine line = {};
-    if (x < n) {
-      const uint8_t* column = enc.m_byModuleData[x];
-      for (int16_t p = 0; p < whole; ++p) {
-        line.word[p / 8] |= PackCellBits(LoadEightBytes(column + static_cast<ptrdiff_t>(8 * p)), cellBits) << (8 * (p % 8));
-      }
-      if (whole < covering) {
-        const int16_t y = static_cast<int16_t>(8 * whole);
-        line.word[y / 64] |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(n - y)), cellBits) << (y % 64);
-      }
-      line = line & inside;
-    }
-    columns.line[x] = line;
+  const uint8_t* column = enc.m_byModuleData[x];
+  for (int16_t p = 0; p < whole; ++p) {
+    line.word[p / 8] |= PackCellBits(LoadEightBytes(column + static_cast<ptrdiff_t>(8 * p)), cellBits) << (8 * (p % 8));
   }
+  if (whole < covering) {
+    const int16_t y = static_cast<int16_t>(8 * whole);
+    line.word[y / 64] |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(n - y)), cellBits) << (y % 64);
+  }
+  return line & FirstBits(n);
+}
+
+ModuleLine ExtractRow(const QrEncoder& enc, uint8_t cellBits, int16_t y) {
+  const int16_t n = enc.m_nSideModules < MatrixSide ? enc.m_nSideModules : MatrixSide;
+  ModuleLine line = {};
+  if (y < 0 || y >= n) return line;
+  for (int16_t w = 0; w * 64 < n; ++w) {
+    const int16_t end = static_cast<int16_t>(w * 64 + 64 < n ? w * 64 + 64 : n);
+    uint64_t word = 0;
+    // From the last module of the word down, so that each lands in its bit.
+    for (int16_t x = static_cast<int16_t>(end - 1); x >= w * 64; --x) {
+      word = (word << 1) | uint64_t{(enc.m_byModuleData[x][y] & cellBits) != 0};
+    }
+    line.word[w] = word;
+  }
+  return line;
+}
+
+void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {
+  for (int16_t x = 0; x < MatrixSide; ++x) columns.line[x] = ExtractColumn(enc, cellBits, x);
 }
 
 void Transpose(const ModulePlane& from, int16_t n, ModulePlane& to) {

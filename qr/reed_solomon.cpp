@@ -249,10 +249,13 @@ const uint8_t* const GeneratorPolynomialTable[MaxGeneratorDegree + 1] = {
 
 namespace {
 
-// Rows are worked on in 8-byte words; a row has room for the longest generator
-// in whole words, and its bytes past the generator's degree stay 0.
+// Rows are worked on in 8-byte words; a row has room for the generators of
+// every block a symbol has (at most 30 error-correction codewords) in whole
+// words, and its bytes past the generator's degree stay 0. Longer generators
+// are divided byte by byte: the rows for them would double the stack.
 constexpr int16_t WordBytes = 8;
-constexpr int16_t RowBytes = (MaxGeneratorDegree + WordBytes - 1) / WordBytes * WordBytes;
+constexpr int16_t RowBytes = 32;
+constexpr int16_t TabledDegree = RowBytes;
 
 uint64_t LoadWord(const uint8_t* bytes) {
   uint64_t word;
@@ -291,6 +294,39 @@ void FillMultiples(const uint8_t* generator, int16_t degree, int16_t shift, uint
   }
 }
 
+// The remainder of the division by the generator, by rows of multiples.
+void DivideByMultiples(const uint8_t* work, int16_t dataCount, const uint8_t* generator, int16_t eccCount,
+                       uint8_t (&remainder)[MaxGeneratorDegree + 1]) {
+  GeneratorMultiples multiples = {};
+  FillMultiples(generator, eccCount, 0, multiples.low);
+  FillMultiples(generator, eccCount, 4, multiples.high);
+  // The running remainder, its bytes from eccCount on 0: they move in as
+  // every step shifts the remainder by one place.
+  for (int16_t step = 0; step < dataCount; ++step) {
+    // Subtracting lead * g(x) clears the leading term, which then drops out.
+    const uint8_t lead = static_cast<uint8_t>(work[step] ^ remainder[0]);
+    const uint8_t* low = multiples.low[lead & 0x0F];
+    const uint8_t* high = multiples.high[lead >> 4];
+    for (int16_t j = 0; j < eccCount; j = static_cast<int16_t>(j + WordBytes)) {
+      StoreWord(remainder + j, LoadWord(remainder + j + 1) ^ LoadWord(low + j) ^ LoadWord(high + j));
+    }
+  }
+}
+
+// The same remainder a coefficient at a time, for generators past the rows.
+void DivideBytewise(const uint8_t* work, int16_t dataCount, const uint8_t* generator, int16_t eccCount,
+                    uint8_t (&remainder)[MaxGeneratorDegree + 1]) {
+  for (int16_t step = 0; step < dataCount; ++step) {
+    const uint8_t lead = static_cast<uint8_t>(work[step] ^ remainder[0]);
+    const int16_t leadLog = lead != 0 ? GfLogTable[lead] : 0;
+    for (int16_t j = 0; j < eccCount; ++j) {
+      const int16_t sum = static_cast<int16_t>(generator[j] + leadLog);
+      const uint8_t term = lead != 0 ? GfExpTable[sum >= 255 ? sum - 255 : sum] : 0;
+      remainder[j] = static_cast<uint8_t>(remainder[j + 1] ^ term);
+    }
+  }
+}
+
 }  // namespace
 
 void ComputeEccCodewords(uint8_t* work, int16_t dataCount, int16_t eccCount) {
@@ -301,20 +337,12 @@ void ComputeEccCodewords(uint8_t* work, int16_t dataCount, int16_t eccCount) {
   const uint8_t* generator = GeneratorPolynomialTable[eccCount];
   if (generator == nullptr || dataCount == 0) return;
 
-  GeneratorMultiples multiples = {};
-  FillMultiples(generator, eccCount, 0, multiples.low);
-  FillMultiples(generator, eccCount, 4, multiples.high);
-  // The running remainder of the division, its bytes from eccCount on 0: they
-  // move in as every step shifts the remainder by one place.
-  uint8_t remainder[RowBytes + 1] = {};
-  for (int16_t step = 0; step < dataCount; ++step) {
-    // Subtracting lead * g(x) clears the leading term, which then drops out.
-    const uint8_t lead = static_cast<uint8_t>(work[step] ^ remainder[0]);
-    const uint8_t* low = multiples.low[lead & 0x0F];
-    const uint8_t* high = multiples.high[lead >> 4];
-    for (int16_t j = 0; j < eccCount; j = static_cast<int16_t>(j + WordBytes)) {
-      StoreWord(remainder + j, LoadWord(remainder + j + 1) ^ LoadWord(low + j) ^ LoadWord(high + j));
-    }
+  // Room past the degree for the word-wide steps, which read one byte ahead.
+  uint8_t remainder[MaxGeneratorDegree + 1] = {};
+  if (eccCount <= TabledDegree) {
+    DivideByMultiples(work, dataCount, generator, eccCount, remainder);
+  } else {
+    DivideBytewise(work, dataCount, generator, eccCount, remainder);
   }
   // The buffer as a division in place would leave it: the remainder first,
   // the places shifted out after it cleared, the last byte untouched.

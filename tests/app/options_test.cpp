@@ -12,10 +12,14 @@ namespace {
 
 using test::RecordingConsole;
 
+// name says what the row is about, so a failure does not print the raw text.
 struct NumberCase {
+  const char* name;
   const char* text;
   int16_t value;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
 
 class OptionNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -25,14 +29,17 @@ TEST_P(OptionNumber, ReadsLikeA32BitAtoiCutTo16Bits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionNumber,
-    ::testing::Values(NumberCase{"", 0}, NumberCase{"x", 0}, NumberCase{"12", 12}, NumberCase{"+2", 2},
-                      NumberCase{"-3", -3}, NumberCase{"2x", 2}, NumberCase{" \t\n\v\f\r7", 7},
-                      NumberCase{"- 3", 0}, NumberCase{"+-3", 0}, NumberCase{"65540", 4},
-                      NumberCase{"32768", -32768}, NumberCase{"-32769", 32767}, NumberCase{"65535", -1},
+    ::testing::Values(NumberCase{"Empty", "", 0}, NumberCase{"NoDigit", "x", 0}, NumberCase{"Digits", "12", 12},
+                      NumberCase{"PlusSign", "+2", 2}, NumberCase{"MinusSign", "-3", -3},
+                      NumberCase{"TrailingText", "2x", 2}, NumberCase{"LeadingWhiteSpace", " \t\n\v\f\r7", 7},
+                      NumberCase{"SpaceAfterSign", "- 3", 0}, NumberCase{"TwoSigns", "+-3", 0},
+                      NumberCase{"Low16BitsOf65540", "65540", 4}, NumberCase{"32768IsNegative", "32768", -32768},
+                      NumberCase{"Minus32769IsPositive", "-32769", 32767}, NumberCase{"65535IsMinusOne", "65535", -1},
                       // 4294967300 wraps in 32 bits to 4.
-                      NumberCase{"4294967300", 4},
+                      NumberCase{"WrapsIn32Bits", "4294967300", 4},
                       // 99999999999 wraps to 0x4876E7FF; the low half 0xE7FF is -6145.
-                      NumberCase{"99999999999", -6145}));
+                      NumberCase{"WrapsThenCutTo16Bits", "99999999999", -6145}),
+    [](const ::testing::TestParamInfo<NumberCase>& test_info) { return std::string(test_info.param.name); });
 
 // The settings after a list of arguments, against the initial settings with
 // the named changes.

@@ -201,6 +201,21 @@ TEST_F(BmpFixture, AnyImageSideFollowsIsDarkPixel) {
   }
 }
 
+// Rows wider than the writer packs at once (448 bytes, 3584 pixels) go out
+// pixel by pixel and must give the same bytes.
+TEST_F(BmpFixture, RowsTooWideToPackFollowIsDarkPixel) {
+  const auto enc = RandomMatrix(21, 78);
+  for (const int16_t side : {int16_t{3584}, int16_t{3585}, int16_t{4000}}) {
+    for (const int16_t reverse : {int16_t{0}, int16_t{1}}) {
+      const int16_t moduleSize = 130;
+      SCOPED_TRACE("side " + std::to_string(side) + " reverse " + std::to_string(reverse));
+      ASSERT_EQ(WriteBmpFile(*buffer, *enc, moduleSize, path.c_str(), side, reverse), 1);
+      const std::string file = ReadFileBytes(path);
+      ASSERT_TRUE(file.compare(62, std::string::npos, PerPixelRows(*enc, moduleSize, side, reverse)) == 0);
+    }
+  }
+}
+
 TEST_F(BmpFixture, QuietZoneRowsAndPaddingAreLight) {
   const auto enc = PatternMatrix(21);
   const std::string plain = Write(*enc, 4, 0);

@@ -547,8 +547,10 @@ void ExpectScoresAgree(const QrEncoder& enc) {
   EXPECT_EQ(ScoreBlocks(enc), plain.Blocks());
   EXPECT_EQ(ScoreFinderLike(enc), plain.FinderLike());
   EXPECT_EQ(CountLightModules(enc), plain.Light());
-  EXPECT_EQ(ScoreMask(enc),
-            plain.Runs() + plain.Blocks() + plain.FinderLike() + ScoreBalance(plain.Light(), enc.m_nSideModules));
+  const int32_t total =
+      plain.Runs() + plain.Blocks() + plain.FinderLike() + ScoreBalance(plain.Light(), enc.m_nSideModules);
+  EXPECT_EQ(ScoreMask(enc), total);
+  EXPECT_EQ(ScoreMaskLineByLine(enc), total);
 }
 
 // Random cells of every kind the matrix holds; sparse dark modules make long
@@ -643,6 +645,25 @@ TEST(ScoreAllMasksTest, AgreesWithMaskingInPlaceInEveryVersion) {
       const int32_t inPlace = ScoreMask(*enc);
       EXPECT_EQ(fast[p], inPlace) << "pattern " << p;
       EXPECT_EQ(afterTrial[p], inPlace) << "pattern " << p << " after a trial of pattern 6";
+    }
+  }
+}
+
+// The two forms of the search, on planes and in place, give the same eight
+// scores for many symbols of every version and level.
+TEST(ScoreMasksInPlaceTest, AgreesWithTheSearchOnPlanes) {
+  uint32_t seed = 8086;
+  for (int16_t version = 1; version <= 38; ++version) {
+    for (int16_t level = 0; level <= 3; ++level) {
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("version " + std::to_string(version) + ", level " + std::to_string(level));
+        auto enc = LaidOutWithRandomCodewords(version, level, seed);
+        int32_t onPlanes[8];
+        ScoreAllMasks(*enc, onPlanes);
+        int32_t inPlace[8];
+        ScoreMasksInPlace(*enc, inPlace);
+        for (int16_t p = 0; p <= 7; ++p) EXPECT_EQ(inPlace[p], onPlanes[p]) << "pattern " << p;
+      }
     }
   }
 }

@@ -1,0 +1,147 @@
+#include "platform/output_file.h"
+
+#include <cstring>
+
+#include "platform/dos/dos_calls.h"
+
+namespace tarvo {
+namespace {
+
+constexpr uint16_t DosCreateNewUnique = 0x5A00;
+constexpr uint16_t DosOpenForWriting = 0x3D01;
+constexpr uint16_t DosClose = 0x3E00;
+constexpr uint16_t DosWrite = 0x4000;
+constexpr uint16_t DosDelete = 0x4100;
+constexpr uint16_t DosGetAttributes = 0x4300;
+constexpr uint16_t DosDeviceInformation = 0x4400;
+constexpr uint16_t DosRename = 0x5600;
+constexpr uint16_t DeviceBit = 0x0080;
+constexpr uint16_t FileNotFound = 2;
+
+constexpr uint16_t ReadOnlyAttribute = 0x01;
+constexpr uint16_t VolumeLabelAttribute = 0x08;
+constexpr uint16_t DirectoryAttribute = 0x10;
+
+void CloseHandle(uint16_t handle) {
+  DosRegisters r;
+  r.ax = DosClose;
+  r.bx = handle;
+  CallDos(r);
+}
+
+int16_t DeleteFile(const char* name) {
+  DosRegisters r;
+  r.ax = DosDelete;
+  r.dx = DataOffset(name);
+  return CallDos(r) ? 0 : 1;
+}
+
+// The directory part of the name, to make the new file in: up to the last
+// backslash, slash or drive colon, else the current directory. A trailing
+// backslash is what INT 21h AH=5Ah expects.
+void NewFileDirectory(const char* name, char (&out)[NewNameBytes]) {
+  size_t end = 0;
+  for (size_t i = 0; name[i] != 0; ++i) {
+    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') end = i + 1;
+  }
+  std::memcpy(out, name, end);
+  size_t at = end;
+  if (end == 0 || name[end - 1] == ':') {
+    out[at++] = '.';
+    out[at++] = '\\';
+  }
+  std::memset(out + at, 0, sizeof out - at);
+}
+
+// A device the name opens (NUL, PRN, CON ...) is written directly; -1 when
+// the name is no device, or cannot be opened.
+int16_t OpenDevice(const char* name) {
+  DosRegisters r;
+  r.ax = DosOpenForWriting;
+  r.dx = DataOffset(name);
+  if (CallDos(r)) return -1;
+  const uint16_t handle = r.ax;
+  DosRegisters info;
+  info.ax = DosDeviceInformation;
+  info.bx = handle;
+  if (!CallDos(info) && (info.dx & DeviceBit) != 0) return static_cast<int16_t>(handle);
+  CloseHandle(handle);
+  return -1;
+}
+
+}  // namespace
+
+// A read-only file, a directory or a volume label is refused; an existing
+// file, or a name not there yet, gets a new file in the same directory that
+// replaces it after the last write.
+int16_t CreateOutputFile(OutputFile& file, const char* name) {
+  file = OutputFile{};
+  const size_t length = std::strlen(name);
+  if (length == 0 || length >= OutputPathBytes) return -1;
+  std::memcpy(file.szTargetName, name, length + 1);
+
+  DosRegisters attributes;
+  attributes.ax = DosGetAttributes;
+  attributes.dx = DataOffset(name);
+  if (CallDos(attributes)) {
+    if (attributes.ax != FileNotFound) return -1;
+  } else {
+    if ((attributes.cx & (ReadOnlyAttribute | VolumeLabelAttribute | DirectoryAttribute)) != 0) return -1;
+    const int16_t device = OpenDevice(name);
+    if (device >= 0) {
+      file.nHandle = device;
+      return device;
+    }
+  }
+
+  NewFileDirectory(name, file.szNewName);
+  DosRegisters create;
+  create.ax = DosCreateNewUnique;
+  create.cx = 0;
+  create.dx = DataOffset(file.szNewName);
+  if (CallDos(create)) return -1;
+  file.nHandle = static_cast<int16_t>(create.ax);
+  file.bReplacing = 1;
+  return file.nHandle;
+}
+
+uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
+  DosRegisters r;
+  r.ax = DosWrite;
+  r.bx = static_cast<uint16_t>(handle);
+  r.cx = count;
+  r.dx = DataOffset(data);
+  // A full disk writes fewer bytes without an error.
+  if (CallDos(r)) return 0;
+  return r.ax;
+}
+
+void CloseOutputFile(int16_t handle) { CloseHandle(static_cast<uint16_t>(handle)); }
+
+// DOS renames only onto a free name: the old file is deleted just before.
+int16_t FinishOutputFile(OutputFile& file) {
+  CloseOutputFile(file.nHandle);
+  if (!file.bReplacing) return 1;
+  DosRegisters attributes;
+  attributes.ax = DosGetAttributes;
+  attributes.dx = DataOffset(file.szTargetName);
+  if (!CallDos(attributes) && !DeleteFile(file.szTargetName)) {
+    DiscardOutputFile(file);
+    return 0;
+  }
+  DosRegisters rename;
+  rename.ax = DosRename;
+  rename.dx = DataOffset(file.szNewName);
+  rename.di = DataOffset(file.szTargetName);
+  if (CallDos(rename)) {
+    DiscardOutputFile(file);
+    return 0;
+  }
+  return 1;
+}
+
+void DiscardOutputFile(OutputFile& file) {
+  if (file.bReplacing) DeleteFile(file.szNewName);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,92 @@
+/* TARVO.EXE: an MZ executable of the small model. The code lies at offset 0
+   of its own segment; the data segment follows it in the file, a whole
+   number of paragraphs on, and holds the constant data, the initialised
+   data, .bss, the heap and the stack in 64 KB. The MZ header needs no
+   relocation: the start-up derives the data segment from CS. */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(DosStart)
+
+/* The stack below the top of the data segment: the deepest call chain
+   (platform/dos/stack-depth) and room for interrupt handlers and the System
+   Manager, which run on it; check-segments checks the sum. */
+__stack_bytes = 0xC00;
+__stack_margin_bytes = 768;
+/* The heap takes the source text; an input file may have what it holds less
+   about 260 bytes (the read block, the tags), which must be 1024 at least. */
+__heap_least_bytes = 1536;
+
+__mz_header_bytes = 32;
+__segment_bytes = 0x10000;
+
+SECTIONS
+{
+  .mz 0 : AT(0)
+  {
+    SHORT(0x5A4D)                               /* "MZ" */
+    SHORT(__file_bytes % 512)                   /* bytes in the last page */
+    SHORT((__file_bytes + 511) / 512)           /* pages of 512 bytes */
+    SHORT(0)                                    /* relocations */
+    SHORT(__mz_header_bytes / 16)               /* header paragraphs */
+    SHORT(__extra_paragraphs)                   /* least memory beyond the image */
+    SHORT(__extra_paragraphs)                   /* and no more: DOS keeps the rest */
+    SHORT(__data_paragraph)                     /* SS, relative to the image */
+    SHORT(__stack_top)                          /* SP */
+    SHORT(0)                                    /* checksum */
+    SHORT(DosStart)                             /* IP */
+    SHORT(0)                                    /* CS, relative to the image */
+    SHORT(0x1C)                                 /* relocation table */
+    SHORT(0)                                    /* overlay */
+    . = __mz_header_bytes;
+  }
+
+  .text 0 : AT(__mz_header_bytes)
+  {
+    KEEP(*(.start))
+    *(.text .text.*)
+    . = ALIGN(16);
+  }
+  __code_bytes = SIZEOF(.text);
+  __data_paragraph = __code_bytes / 16;
+
+  .data 0 : AT(__mz_header_bytes + __code_bytes)
+  {
+    /* Nothing at offset 0: its address would be the null pointer. */
+    . = 16;
+    __rodata_start = .;
+    *(.rodata .rodata.*)
+    __rodata_end = .;
+    *(.data .data.* .data.rel.ro .data.rel.ro.*)
+    . = ALIGN(16);
+  }
+  __data_image_bytes = SIZEOF(.data);
+  __file_bytes = __mz_header_bytes + __code_bytes + __data_image_bytes;
+
+  .bss (NOLOAD) :
+  {
+    __bss_start = .;
+    *(.bss .bss.*)
+    *(COMMON)
+    __bss_end = .;
+  }
+
+  /* Static constructors would need a caller at start: there must be none. */
+  .init_array (NOLOAD) : { *(.init_array .init_array.* .ctors .ctors.*) }
+  .fini_array (NOLOAD) : { *(.fini_array .fini_array.* .dtors .dtors.*) }
+
+  /* Tables the linker makes for dynamic linking: empty in this static link. */
+  .got (NOLOAD) : { *(.got .got.plt .igot.plt .iplt) }
+  .rel (NOLOAD) : { *(.rel.*) }
+
+  __heap_start = ALIGN(__bss_end, 4);
+  __heap_end = __segment_bytes - __stack_bytes;
+  __stack_top = __segment_bytes - 4;
+  __extra_paragraphs = (__segment_bytes - __data_image_bytes) / 16;
+
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gnu.*) }
+
+  ASSERT(__code_bytes <= __segment_bytes, "the code does not fit its 64 KB segment")
+  ASSERT(SIZEOF(.init_array) == 0 && SIZEOF(.fini_array) == 0, "static constructors or destructors")
+  ASSERT(SIZEOF(.got) == 0 && SIZEOF(.rel) == 0, "tables for dynamic linking")
+  ASSERT(__heap_start + __heap_least_bytes <= __heap_end, "the data segment leaves too little heap")
+}

@@ -1,0 +1,130 @@
+#include "platform/text_file.h"
+
+#include <cstdlib>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/heap.h"
+
+namespace tarvo {
+namespace {
+
+constexpr int CarriageReturn = 0x0D;
+constexpr int LineFeedByte = 0x0A;
+constexpr int CtrlZ = 0x1A;
+constexpr int EndOfInput = -1;
+constexpr int ReadFailed = -2;
+
+// Bytes read from the file at a time, into a block from the heap.
+constexpr uint16_t DosTextBlockBytes = 128;
+
+constexpr uint16_t DosOpenForReading = 0x3D00;
+constexpr uint16_t DosClose = 0x3E00;
+constexpr uint16_t DosRead = 0x3F00;
+constexpr uint16_t DosSeekFromStart = 0x4200;
+constexpr uint16_t DosSeekFromEnd = 0x4202;
+constexpr uint16_t DosDeviceInformation = 0x4400;
+constexpr uint16_t DeviceBit = 0x0080;
+
+// Room the heap keeps beside the source text: the read block with its
+// header, the tags (100 and 10 bytes), the terminating bytes and a header.
+constexpr uint32_t HeapReserveBytes = DosTextBlockBytes + 4 + 128;
+
+// The most bytes of an input file the heap can take as source text: a DOS
+// bound where the heap ends, at least 1024 bytes by the linker script.
+uint32_t InputFileBytes() {
+  const size_t largest = HostHeapLargestFree();
+  return largest > HeapReserveBytes ? static_cast<uint32_t>(largest - HeapReserveBytes) : 0;
+}
+
+int PeekByte(TextFile& file) {
+  if (file.nBlockNext == file.nBlockUsed) {
+    DosRegisters r;
+    r.ax = DosRead;
+    r.bx = static_cast<uint16_t>(file.nHandle);
+    r.cx = DosTextBlockBytes;
+    r.dx = DataOffset(file.pbyBlock);
+    if (CallDos(r)) return ReadFailed;
+    if (r.ax == 0) return EndOfInput;
+    file.nBlockUsed = r.ax;
+    file.nBlockNext = 0;
+  }
+  return file.pbyBlock[file.nBlockNext];
+}
+
+// 1 when the call succeeds, with the position DX:AX in position.
+int16_t Seek(const TextFile& file, uint16_t how, uint32_t& position) {
+  DosRegisters r;
+  r.ax = how;
+  r.bx = static_cast<uint16_t>(file.nHandle);
+  if (CallDos(r)) return 0;
+  position = (static_cast<uint32_t>(r.dx) << 16) | r.ax;
+  return 1;
+}
+
+}  // namespace
+
+int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
+  file = TextFile{};
+  // A DOS-only bound: a larger file is refused like a text no symbol holds.
+  file.nByteLimit = byteLimit < InputFileBytes() ? byteLimit : InputFileBytes();
+  DosRegisters r;
+  r.ax = DosOpenForReading;
+  r.dx = DataOffset(name);
+  if (CallDos(r)) return 0;
+  file.nHandle = r.ax;
+  file.pbyBlock = static_cast<uint8_t*>(std::malloc(DosTextBlockBytes));
+  if (file.pbyBlock == nullptr) {
+    CloseTextFile(file);
+    return 0;
+  }
+  return 1;
+}
+
+int64_t TextFileSize(const TextFile& file) {
+  DosRegisters r;
+  r.ax = DosDeviceInformation;
+  r.bx = static_cast<uint16_t>(file.nHandle);
+  if (CallDos(r) || (r.dx & DeviceBit) != 0) return -1;
+  uint32_t size = 0;
+  uint32_t start = 0;
+  if (!Seek(file, DosSeekFromEnd, size) || !Seek(file, DosSeekFromStart, start)) return -1;
+  return size;
+}
+
+int16_t ReadTextPiece(TextFile& file, char* buffer, int16_t size) {
+  if (size < 1) return 0;
+  int16_t stored = 0;
+  while (!file.bEnded && stored < size - 1) {
+    const int c = PeekByte(file);
+    if (c == ReadFailed) return -1;
+    if (c == EndOfInput || file.nBytesTaken == file.nByteLimit) {
+      file.bOverLimit = c == EndOfInput ? 0 : 1;
+      file.bEnded = 1;
+      break;
+    }
+    ++file.nBlockNext;
+    ++file.nBytesTaken;
+    if (c == CtrlZ) {
+      file.bEnded = 1;
+    } else if (c != CarriageReturn) {
+      buffer[stored++] = static_cast<char>(c);
+      if (c == LineFeedByte) break;
+    }
+  }
+  buffer[stored] = 0;
+  return stored;
+}
+
+void CloseTextFile(TextFile& file) {
+  if (file.nHandle >= 0) {
+    DosRegisters r;
+    r.ax = DosClose;
+    r.bx = static_cast<uint16_t>(file.nHandle);
+    CallDos(r);
+  }
+  file.nHandle = -1;
+  std::free(file.pbyBlock);
+  file.pbyBlock = nullptr;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,17 @@
+// What the run takes from the machine it runs on beyond the console, the
+// screen memory and its view: the same calls on every machine.
+#pragma once
+
+#include "platform/system_manager.h"
+
+namespace tarvo {
+
+// Sets up the process once before the run: on Linux a failed write then fails
+// instead of ending the run (SIGPIPE, SIGXFSZ ignored); on MS-DOS nothing.
+void PrepareHostProcess();
+
+// The clipboard service of this machine: the desktop clipboard on Linux, the
+// HP 200LX System Manager on MS-DOS where its interrupt vector is set.
+SystemManager& HostSystemManager();
+
+}  // namespace tarvo
