@@ -152,8 +152,10 @@ CASES = (
 
 SCREEN_CASES = (
     ScreenCase('O1', ('/ITHello', '/OC'), b'Hello', 'the screen alone'),
-    ScreenCase('O2', ('/IFSCREEN.TXT', '/OC', '/OFO2.BMP', '/S3'),
-               b'TARVO ' + KANJI + b' DOS\n', 'screen and file, kanji, module size 3'),
+    ScreenCase('O2', ('/ITTARVO ' + KANJI.decode('latin-1') + ' DOS', '/OC', '/OFO2.BMP', '/S3'),
+               b'TARVO ' + KANJI + b' DOS', 'screen and file, kanji, module size 3'),
+    ScreenCase('O4', ('/IFSCREEN.TXT', '/OC', '/S2'), b'TARVO ' + KANJI + b' DOS\n',
+               'the screen with a text file'),
     ScreenCase('O3', ('/R', '/OC', '/IThttp://example.com/'), b'http://example.com/',
                'the screen reversed', reverse=True),
 )

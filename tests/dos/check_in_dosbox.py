@@ -28,7 +28,8 @@ from session import CheckFailed, DosBox, XServer  # noqa: E402
 
 PROGRAM = 'TARVO.EXE'
 MODE_PROBE = 'VMODE.COM'
-TABLE_SECONDS = 180
+TABLE_SECONDS = 150
+CASE_SECONDS = 20
 SCREEN_WAIT_SECONDS = 60
 
 
@@ -78,22 +79,70 @@ def version_problem(case, linux):
     return None
 
 
+def run_table_sessions(xserver, work, drive):
+    """Runs the table in DOSBox; a case that does not end is stopped and skipped.
+
+    While no case ends for CASE_SECONDS, DOSBox is stopped and a new session
+    runs the cases after the stuck one. Returns the cases that did not end and
+    those left unrun when TABLE_SECONDS were used up.
+    """
+    remaining, stuck, started = list(cases.CASES), {}, time.monotonic()
+    session = 0
+    while remaining:
+        if time.monotonic() - started > TABLE_SECONDS:
+            return stuck, remaining
+        batch, end_marker = 'TABLE%d.BAT' % session, 'TABLE%d.END' % session
+        with open(os.path.join(drive, batch), 'wb') as f:
+            f.write(dos_batch.table_batch(PROGRAM, remaining, end_marker))
+        with DosBox(xserver, work, drive, batch, 'table%d' % session) as box:
+            done, progress_at, stopped = 0, time.monotonic(), False
+            while box.proc.poll() is None:
+                now_done = ended_cases(drive, remaining)
+                if now_done > done:
+                    done, progress_at = now_done, time.monotonic()
+                elif (time.monotonic() - progress_at > CASE_SECONDS
+                      or time.monotonic() - started > TABLE_SECONDS):
+                    stopped = True
+                    break
+                time.sleep(0.1)
+        done = ended_cases(drive, remaining)
+        if os.path.exists(os.path.join(drive, end_marker)) or done == len(remaining):
+            break
+        stuck[remaining[done].ident] = (
+            'the DOS program did not end within %d s; DOSBox was stopped' % CASE_SECONDS
+            if stopped else 'DOSBox ended during this case with status %s (see %s)'
+            % (box.proc.returncode, box.log_path))
+        remaining = remaining[done + 1:]
+        session += 1
+    return stuck, []
+
+
+def ended_cases(drive, table):
+    """How many cases of the table, from its start, have recorded their status."""
+    count = 0
+    for case in table:
+        if not os.path.exists(os.path.join(drive, case.ident + '.ST')):
+            break
+        count += 1
+    return count
+
+
 def run_table(xserver, work, drive, linux_program, report):
-    with open(os.path.join(drive, 'TABLE.BAT'), 'wb') as f:
-        f.write(dos_batch.table_batch(PROGRAM, cases.CASES, 'TABLE.END'))
     started = time.monotonic()
-    with DosBox(xserver, work, drive, 'TABLE.BAT', 'table') as box:
-        box.wait(TABLE_SECONDS)
+    stuck, unrun = run_table_sessions(xserver, work, drive)
     report.append('table session: %d cases in DOSBox in %.1f s'
                   % (len(cases.CASES), time.monotonic() - started))
-    if not os.path.exists(os.path.join(drive, 'TABLE.END')):
-        return ['the batch file did not run to its end (see %s)' % box.log_path]
     failures = []
     for case in cases.CASES:
         linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
                                        cases.INPUT_FILES, case.args)
         dos = dos_run(drive, case.ident, case.args)
-        problems = compare_runs.compare(linux, dos)
+        if case.ident in stuck:
+            problems = [stuck[case.ident]]
+        elif case in unrun:
+            problems = ['not run: the table used up its %d s' % TABLE_SECONDS]
+        else:
+            problems = compare_runs.compare(linux, dos)
         problem = version_problem(case, linux)
         if problem:
             problems.append(problem)
@@ -131,9 +180,11 @@ def check_screen_case(case, env, window, drive, work, linux, screen_bmp, mode_be
         return 'shown' if zbar is not None else None
 
     state = wait_for(symbol_shown, SCREEN_WAIT_SECONDS)
-    if state != 'shown':
-        problems.append('no symbol was read off the screen while the program waited'
-                        if state is None else 'the program ended without waiting for a key')
+    if state == 'ended':
+        problems.append('the program ended without waiting for a key')
+        return problems + compare_runs.compare(linux, dos_run(drive, case.ident, case.args))
+    if state is None:
+        problems.append('no symbol was read off the screen within %d s' % SCREEN_WAIT_SECONDS)
         return problems
     # The drawing may still have been under way at the first reading.
     time.sleep(0.5)
@@ -164,8 +215,18 @@ def check_screen_case(case, env, window, drive, work, linux, screen_bmp, mode_be
     notes.append('read off the screen by both decoders: %r; %d screen pixels compared with '
                  'the BMP, %d differ; video mode %s before, %s after'
                  % (zbar, total, count, mode_before, mode_after))
-    screen_check.send_key(env, window)   # past PAUSE
     return problems
+
+
+def finish_screen_case(case, env, window, drive):
+    """Brings the batch past the case's PAUSE; False when the session is stuck."""
+    end_marker = os.path.join(drive, case.ident + '.END')
+    if not os.path.exists(end_marker):
+        screen_check.send_key(env, window)   # a program still waiting for its key
+        if not wait_for(lambda: os.path.exists(end_marker), 10):
+            return False
+    screen_check.send_key(env, window)
+    return True
 
 
 def run_screen(xserver, work, drive, linux_program, report):
@@ -197,13 +258,14 @@ def run_screen(xserver, work, drive, linux_program, report):
                              show_args(case.args), case.covers))
             report += ['        ' + line for line in problems + notes]
             failures += ['%s: %s' % (case.ident, p) for p in problems]
-            if problems:
-                break   # the session's state is no longer known
-        if not failures:
+            if not finish_screen_case(case, env, window, drive):
+                failures.append('%s: the screen batch is stuck; later cases not run' % case.ident)
+                break
+        else:
             box.wait(30)
     report.append('screen session: %d cases in %.1f s' % (len(cases.SCREEN_CASES),
                                                           time.monotonic() - started))
-    if not failures and not os.path.exists(os.path.join(drive, 'SCREEN.END')):
+    if not os.path.exists(os.path.join(drive, 'SCREEN.END')):
         failures.append('the screen batch did not run to its end')
     return failures
 
