@@ -30,7 +30,8 @@ PROGRAM = 'TARVO.EXE'
 MODE_PROBE = 'VMODE.COM'
 TABLE_SECONDS = 150
 CASE_SECONDS = 20
-SCREEN_WAIT_SECONDS = 60
+SCREEN_WAIT_SECONDS = 30
+MAX_WORK_BYTES = 200 * 1024 * 1024
 
 
 def build_mode_probe(work, drive):
@@ -62,8 +63,9 @@ def dos_run(drive, ident, args):
 
 
 def show_args(args):
-    return ' '.join(dos_batch.dos_word(a) for a in args).encode('latin-1').decode(
-        'latin-1').encode('ascii', 'backslashreplace').decode('ascii')
+    """The arguments as the batch line has them, high bytes as \\xNN."""
+    return ' '.join(dos_batch.dos_word(a) for a in args).encode(
+        'ascii', 'backslashreplace').decode('ascii')
 
 
 def version_problem(case, linux):
@@ -101,7 +103,8 @@ def run_table_sessions(xserver, work, drive):
                 if now_done > done:
                     done, progress_at = now_done, time.monotonic()
                 elif (time.monotonic() - progress_at > CASE_SECONDS
-                      or time.monotonic() - started > TABLE_SECONDS):
+                      or time.monotonic() - started > TABLE_SECONDS
+                      or folder_bytes(work) > MAX_WORK_BYTES):
                     stopped = True
                     break
                 time.sleep(0.1)
@@ -109,12 +112,19 @@ def run_table_sessions(xserver, work, drive):
         if os.path.exists(os.path.join(drive, end_marker)) or done == len(remaining):
             break
         stuck[remaining[done].ident] = (
-            'the DOS program did not end within %d s; DOSBox was stopped' % CASE_SECONDS
+            'the DOS program did not end within %d s, or its files passed %d MB; DOSBox was '
+            'stopped' % (CASE_SECONDS, MAX_WORK_BYTES >> 20)
             if stopped else 'DOSBox ended during this case with status %s (see %s)'
             % (box.proc.returncode, box.log_path))
         remaining = remaining[done + 1:]
         session += 1
     return stuck, []
+
+
+def folder_bytes(folder):
+    """What the files under folder take: a run that writes without end is stopped."""
+    return sum(os.path.getsize(os.path.join(root, name))
+               for root, _, names in os.walk(folder) for name in names)
 
 
 def ended_cases(drive, table):
