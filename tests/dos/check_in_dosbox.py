@@ -222,7 +222,7 @@ def check_screen_case(case, env, window, drive, work, linux, screen_bmp, mode_be
     if mode_after != mode_before:
         problems.append('video mode after the run %s, before it %s' % (mode_after, mode_before))
     problems += compare_runs.compare(linux, dos_run(drive, case.ident, case.args))
-    notes.append('read off the screen by both decoders: %r; %d screen pixels compared with '
+    notes.append('zbarimg read %r off the screen; %d screen pixels compared with '
                  'the BMP, %d differ; video mode %s before, %s after'
                  % (zbar, total, count, mode_before, mode_after))
     return problems

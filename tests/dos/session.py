@@ -139,6 +139,7 @@ class DosBox:
             log.close()
             if not self._failed_to_open_display():
                 return self
+            print('DOSBox (%s) could not open the X display; starting it again' % self.name)
             time.sleep(1 + attempt)
         raise CheckFailed('DOSBox could not open the X display (see %s)' % self.log_path)
 
