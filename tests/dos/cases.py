@@ -74,6 +74,9 @@ INPUT_FILES = {
     'SCREEN.TXT': b'TARVO ' + KANJI + b' DOS\r\n',
 }
 
+# Folders that both runs find beside the input files.
+INPUT_FOLDERS = ('SUBDIR',)
+
 CASES = (
     # The four modes.
     Case('MN', ('/IT01234567890123456789', '/OFMN.BMP'), 'numeric mode'),
@@ -143,6 +146,11 @@ CASES = (
     Case('E9', ('/IFEMPTY.TXT', '/OFE9.BMP'), 'an empty file'),
     Case('E10', ('/OFE10.BMP',), 'no input'),
     Case('E11', ('ignored', '/X', '/ITabc'), 'arguments that are no options'),
+    # The BMP file cannot be written: no partial file, no screen, status 3.
+    Case('W1', ('/ITabc', '/OFNODIR/W1.BMP'), 'a BMP file in a missing folder'),
+    Case('W2', ('/ITabc', '/OFSUBDIR'), 'a BMP file named like a folder'),
+    Case('W3', ('/ITabc', '/OC', '/OFNODIR/W3.BMP'), 'no BMP file: the screen is not drawn'),
+    Case('W4', ('/D', '/ITabc', '/OFNODIR/W4.BMP'), 'no BMP file, traced'),
     # The clipboard: there is none in DOSBox, nor on Linux without a display.
     Case('B1', ('/IB', '/OFB1.BMP'), '/IB without a clipboard'),
     Case('B2', ('/IG', '/OFB2.BMP'), '/IG without a clipboard'),

@@ -47,9 +47,7 @@ def build_mode_probe(work, drive):
 def prepare_drive(work, dos_exe):
     drive = os.path.join(work, 'drive_c')
     compare_runs.reset_folder(drive)
-    for name, data in cases.INPUT_FILES.items():
-        with open(os.path.join(drive, name), 'wb') as f:
-            f.write(data)
+    compare_runs.write_inputs(drive, cases.INPUT_FILES, cases.INPUT_FOLDERS)
     shutil.copyfile(dos_exe, os.path.join(drive, PROGRAM))
     build_mode_probe(work, drive)
     return drive
@@ -145,7 +143,7 @@ def run_table(xserver, work, drive, linux_program, report):
     failures = []
     for case in cases.CASES:
         linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
-                                       cases.INPUT_FILES, case.args)
+                                       cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
         dos = dos_run(drive, case.ident, case.args)
         if case.ident in stuck:
             problems = [stuck[case.ident]]
@@ -254,11 +252,11 @@ def run_screen(xserver, work, drive, linux_program, report):
         for case in cases.SCREEN_CASES:
             linux = compare_runs.run_linux(linux_program,
                                            os.path.join(work, 'linux', case.ident),
-                                           cases.INPUT_FILES, case.args)
+                                           cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
             # The same run with a BMP of the image that the screen must show.
             screen_bmp = compare_runs.run_linux(
                 linux_program, os.path.join(work, 'linux', case.ident + '-image'),
-                cases.INPUT_FILES, case.args + ('/OFSCREEN.BMP',)).files['SCREEN.BMP']
+                cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args + ('/OFSCREEN.BMP',)).files['SCREEN.BMP']
             notes = []
             problems = check_screen_case(case, env, window, drive, work, linux, screen_bmp,
                                          mode_before, notes)

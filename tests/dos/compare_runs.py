@@ -31,16 +31,22 @@ def linux_env():
     return env
 
 
-def run_linux(program, folder, inputs, args, timeout=60):
+def write_inputs(folder, inputs, folders):
+    for name, data in inputs.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+    for name in folders:
+        os.makedirs(os.path.join(folder, name))
+
+
+def run_linux(program, folder, inputs, folders, args, timeout=60):
     """Runs the Linux program in a folder of its own holding the input files.
 
     It starts in a session of its own with standard input at /dev/null, so it
     has no controlling terminal: "/OC" shows no picture and waits for no key.
     """
     os.makedirs(folder)
-    for name, data in inputs.items():
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(data)
+    write_inputs(folder, inputs, folders)
     proc = subprocess.run([program] + [a.encode('latin-1') for a in args], cwd=folder,
                           env=linux_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True, timeout=timeout)
@@ -57,12 +63,18 @@ def find_file(folder, name):
     return None
 
 
+# What stands for an output name that is a folder (and stays one).
+FOLDER = b'(a folder)'
+
+
 def read_outputs(folder, args):
     files = {}
     for name in output_names(args):
         path = find_file(folder, name)
         if path is None:
             files[name] = None
+        elif os.path.isdir(path):
+            files[name] = FOLDER
         else:
             with open(path, 'rb') as f:
                 files[name] = f.read()
