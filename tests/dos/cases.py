@@ -3,7 +3,9 @@
 Each case is one argument vector. Both programs run it in a folder holding the
 same input files; the DOS program gets it from a batch line built from the
 vector (dos_batch.py). Names follow DOS rules: 8.3, upper case, so that the
-same name means the same file on both sides.
+same name means the same file on both sides. An argument is a str of
+characters 0-255 that stand for its bytes (latin-1), so Shift_JIS bytes go in
+as they are.
 """
 from dataclasses import dataclass, field
 from typing import Optional
@@ -80,7 +82,8 @@ INPUT_FOLDERS = ('SUBDIR',)
 CASES = (
     # The four modes.
     Case('MN', ('/IT01234567890123456789', '/OFMN.BMP'), 'numeric mode'),
-    Case('MA', ('/ITHELLO WORLD $%*+-./:', '/OFMA.BMP'), 'alphanumeric mode, a space and % in the line'),
+    Case('MA', ('/ITHELLO WORLD $%*+-./:', '/OFMA.BMP'),
+         'alphanumeric mode, a space and % in the line'),
     Case('MB', ('/IThello, world!', '/OFMB.BMP'), 'byte mode'),
     Case('MK', ('/IFKANJI.TXT', '/OFMK.BMP'), 'kanji mode from a file'),
     Case('MK2', ('/IT' + KANJI.decode('latin-1'), '/OFMK2.BMP'), 'kanji bytes on the batch line'),
@@ -98,11 +101,15 @@ CASES = (
     Case('V20', ('/L0', '/IFL20.TXT', '/OFV20.BMP', '/S1'), 'version 20, automatic', version=20),
     Case('V27', ('/L0', '/IFL27.TXT', '/OFV27.BMP', '/S1'), 'version 27, automatic', version=27),
     Case('V38', ('/L0', '/IFL38.TXT', '/OFV38.BMP', '/S1'), 'version 38, automatic', version=38),
-    Case('V38H', ('/L3', '/IFN38H.TXT', '/OFV38H.BMP', '/S1'), 'long numeric text at level H', version=38),
+    Case('V38H', ('/L3', '/IFN38H.TXT', '/OFV38H.BMP', '/S1'), 'long numeric text at level H',
+         version=38),
     Case('V7R', ('/V7', '/ITshort', '/OFV7R.BMP', '/S1'), 'version 7 requested', version=7),
-    Case('V20R', ('/V20', '/L3', '/ITshort', '/OFV20R.BMP', '/S1'), 'version 20 requested', version=20),
-    Case('V38S', ('/V38', '/ITv38', '/OFV38S.BMP', '/S1'), 'version 38 with a short text', version=38),
-    Case('VX', ('/V1', '/L0', '/IFL10.TXT', '/OFVX.BMP', '/S1'), 'a requested version grows', version=10),
+    Case('V20R', ('/V20', '/L3', '/ITshort', '/OFV20R.BMP', '/S1'), 'version 20 requested',
+         version=20),
+    Case('V38S', ('/V38', '/ITv38', '/OFV38S.BMP', '/S1'), 'version 38 with a short text',
+         version=38),
+    Case('VX', ('/V1', '/L0', '/IFL10.TXT', '/OFVX.BMP', '/S1'), 'a requested version grows',
+         version=10),
     Case('VEN', ('/V1', '/EN', '/IFL10.TXT', '/OFVEN.BMP'), '/EN: no larger version'),
     # Masks: fixed and automatic.
     *(Case('K%d' % m, ('/M%d' % m, '/ITmask %d' % m, '/OFK%d.BMP' % m), 'mask %d' % m)
@@ -130,7 +137,8 @@ CASES = (
     Case('D1', ('/D', '/ITHello World', '/OFD1.BMP'), 'trace of every argument and the text'),
     Case('D2', ('/ITabc', '/OFD2.BMP', '/D'), 'trace switched on last'),
     Case('D3', ('/D', '/KA', '/IFCRLF.TXT', '/OFD3.BMP'), 'trace of a file read'),
-    Case('D4', ('/D', '/IT' + KANJI.decode('latin-1'), '/OFD4.BMP', '/S1'), 'trace echoing kanji bytes'),
+    Case('D4', ('/D', '/IT' + KANJI.decode('latin-1'), '/OFD4.BMP', '/S1'),
+         'trace echoing kanji bytes'),
     Case('D5', ('/D', '/IFNOFILE.TXT', '/OFD5.BMP'), 'trace of a missing file'),
     Case('D6', ('/D', '/V39', '/ITabc', '/OFD6.BMP'), 'trace of version 39'),
     Case('D7', ('/D',), 'trace with no input and no output'),

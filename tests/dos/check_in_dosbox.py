@@ -173,6 +173,14 @@ def wait_for(predicate, seconds, step=0.25):
     return None
 
 
+def recorded_number(path, seconds):
+    """The number a status file ends up with: it exists from the first of its
+    IF lines on, the number comes with a later one."""
+    found = wait_for(lambda: [dos_batch.read_status(path)]
+                     if isinstance(dos_batch.read_status(path), int) else None, seconds)
+    return found[0] if found else 'not recorded'
+
+
 def check_screen_case(case, env, window, drive, work, linux, screen_bmp, mode_before, notes):
     """The checks of one /OC run, while it waits for its key and after it."""
     problems = []
@@ -247,8 +255,7 @@ def run_screen(xserver, work, drive, linux_program, report):
     mode_file = os.path.join(drive, 'MODE.ST')
     with DosBox(xserver, work, drive, 'SCREEN.BAT', 'screen') as box:
         window = box.window()
-        mode_before = wait_for(lambda: os.path.exists(mode_file)
-                               and dos_batch.read_status(mode_file), 30)
+        mode_before = recorded_number(mode_file, 30)
         for case in cases.SCREEN_CASES:
             linux = compare_runs.run_linux(linux_program,
                                            os.path.join(work, 'linux', case.ident),
@@ -256,7 +263,8 @@ def run_screen(xserver, work, drive, linux_program, report):
             # The same run with a BMP of the image that the screen must show.
             screen_bmp = compare_runs.run_linux(
                 linux_program, os.path.join(work, 'linux', case.ident + '-image'),
-                cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args + ('/OFSCREEN.BMP',)).files['SCREEN.BMP']
+                cases.INPUT_FILES, cases.INPUT_FOLDERS,
+                case.args + ('/OFSCREEN.BMP',)).files['SCREEN.BMP']
             notes = []
             problems = check_screen_case(case, env, window, drive, work, linux, screen_bmp,
                                          mode_before, notes)
