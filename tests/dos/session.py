@@ -131,7 +131,7 @@ class DosBox:
         os.makedirs(home, exist_ok=True)
         # A start right after another X client left can fail to open the
         # display now and then; it is tried again before giving up.
-        for attempt in range(3):
+        for attempt in range(5):
             log = open(self.log_path, 'wb')
             self.proc = subprocess.Popen(['dosbox', '-conf', config, '-noconsole', '-exit'],
                                          env=self.xserver.env(home), stdout=log, stderr=log,
