@@ -71,6 +71,8 @@ INPUT_FILES = {
     'L38.TXT': _letters(2600, 38),
     'L39.TXT': _letters(2800, 39),
     'BIG.TXT': _letters(3100, 1),
+    'BIG40K.TXT': _letters(40000, 2),    # more than a 16-bit signed length holds
+    'BIG70K.TXT': _letters(70000, 3),    # more than a 16-bit size holds
     'N38H.TXT': _digits(2700, 5),
     'LONGLINE.TXT': _letters(150, 3) + b'\r\n' + _letters(20, 4) + b'\r\n',
     'SCREEN.TXT': b'TARVO ' + KANJI + b' DOS\r\n',
@@ -154,6 +156,8 @@ CASES = (
     Case('E9', ('/IFEMPTY.TXT', '/OFE9.BMP'), 'an empty file'),
     Case('E10', ('/OFE10.BMP',), 'no input'),
     Case('E11', ('ignored', '/X', '/ITabc'), 'arguments that are no options'),
+    Case('E12', ('/IFBIG40K.TXT', '/OFE12.BMP'), 'a file of 40000 bytes'),
+    Case('E13', ('/IFBIG70K.TXT', '/OFE13.BMP'), 'a file of 70000 bytes'),
     # The BMP file cannot be written: no partial file, no screen, status 3.
     Case('W1', ('/ITabc', '/OFNODIR/W1.BMP'), 'a BMP file in a missing folder'),
     Case('W2', ('/ITabc', '/OFSUBDIR'), 'a BMP file named like a folder'),
