@@ -9,7 +9,9 @@ of the same arguments (stdout with LF as CR LF). Every case of
 cases.SCREEN_CASES then runs in a second session: while the program waits for
 its key, a screenshot must decode (zbarimg and ZXingReader) to the case's text
 and show the pixels of the Linux program's BMP; a key must end the run with
-status 0 and the video mode it found. Exits with 0 when every check passes.
+status 0 and the video mode it found, and the screen must show text mode again.
+A case that does not end is stopped and reported; the others still run.
+Exits with 0 when every check passes.
 """
 import os
 import shutil
@@ -220,10 +222,16 @@ def check_screen_case(case, env, window, drive, work, linux, screen_bmp, mode_be
     if not wait_for(lambda: os.path.exists(end_marker), 30):
         problems.append('the program did not end within 30 s of the key')
         return problems
+    # The window shows the new mode from its next frame on.
+    time.sleep(0.5)
     after = os.path.join(shots, case.ident + '-after.png')
     screen_check.screenshot(env, window, after)
     if screen_check.zbar_reads_anything(after):
         problems.append('a symbol is still on the screen after the key')
+    if screen_check.same_picture(shot, after):
+        problems.append('the screen did not change after the key')
+    if not screen_check.shows_text_mode_gray(after):
+        problems.append('the screen after the key has no light-gray text: not text mode')
     mode_after = dos_batch.read_status(os.path.join(drive, case.ident + '.VM'))
     if mode_after != mode_before:
         problems.append('video mode after the run %s, before it %s' % (mode_after, mode_before))

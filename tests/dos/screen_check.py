@@ -41,6 +41,17 @@ def zbar_reads_anything(path):
     return False
 
 
+def same_picture(path_a, path_b):
+    return gray_pixels(path_a) == gray_pixels(path_b)
+
+
+def shows_text_mode_gray(path):
+    """Whether the picture holds light-gray pixels: the text mode's default
+    colour (attribute 07h), which the two-colour graphics mode does not have."""
+    _, _, gray = gray_pixels(path)
+    return any(100 <= v <= 200 for v in gray)
+
+
 def gray_pixels(path):
     """(width, height, bytes) of the picture as 8-bit gray."""
     pgm = subprocess.run(['convert', path, '-colorspace', 'gray', '-depth', '8', 'pgm:-'],
