@@ -38,12 +38,14 @@ def _letters(count, seed):
     return bytes(out)
 
 
-def _digits(count, seed):
+def _alphanumerics(count, seed):
+    """A repeatable text of the 44 alphanumeric-mode characters other than %."""
+    chars = b'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $*+-./:'
     state = seed
     out = bytearray()
     for _ in range(count):
         state = (state * 1103515245 + 12345) & 0x7FFFFFFF
-        out.append(ord('0') + (state >> 16) % 10)
+        out.append(chars[(state >> 16) % len(chars)])
     return bytes(out)
 
 
@@ -62,18 +64,21 @@ INPUT_FILES = {
     'CRLF.TXT': b'abc\r\nde\r\nlast line\r\n\x1aafter the end\r\n',
     'NOEOL.TXT': b'two\r\nlines',
     'EMPTY.TXT': b'',
-    # Lengths between the byte capacities at level L of the version before
-    # and the version named.
+    # Lengths between the capacities of the version before and the version
+    # named, at level L up to version 27 and at level H beyond: the DOS build
+    # reads at most 1920 bytes of a file.
     'L7.TXT': _letters(145, 7),
     'L10.TXT': _letters(250, 10),
     'L20.TXT': _letters(830, 20),
     'L27.TXT': _letters(1420, 27),
-    'L38.TXT': _letters(2600, 38),
-    'L39.TXT': _letters(2800, 39),
+    'H38.TXT': _letters(1110, 38),
+    'A38.TXT': _alphanumerics(1620, 38),
+    'K38.TXT': (KANJI_LONG * 50)[:1380],
+    'H39.TXT': _letters(1140, 38),
+    'OVER.TXT': _letters(1300, 1),
     'BIG.TXT': _letters(3100, 1),
     'BIG40K.TXT': _letters(40000, 2),    # more than a 16-bit signed length holds
     'BIG70K.TXT': _letters(70000, 3),    # more than a 16-bit size holds
-    'N38H.TXT': _digits(2700, 5),
     'LONGLINE.TXT': _letters(150, 3) + b'\r\n' + _letters(20, 4) + b'\r\n',
     'SCREEN.TXT': b'TARVO ' + KANJI + b' DOS\r\n',
 }
@@ -102,8 +107,10 @@ CASES = (
     Case('V10', ('/L0', '/IFL10.TXT', '/OFV10.BMP', '/S1'), 'version 10, automatic', version=10),
     Case('V20', ('/L0', '/IFL20.TXT', '/OFV20.BMP', '/S1'), 'version 20, automatic', version=20),
     Case('V27', ('/L0', '/IFL27.TXT', '/OFV27.BMP', '/S1'), 'version 27, automatic', version=27),
-    Case('V38', ('/L0', '/IFL38.TXT', '/OFV38.BMP', '/S1'), 'version 38, automatic', version=38),
-    Case('V38H', ('/L3', '/IFN38H.TXT', '/OFV38H.BMP', '/S1'), 'long numeric text at level H',
+    Case('V38', ('/L3', '/IFH38.TXT', '/OFV38.BMP', '/S1'), 'version 38, automatic', version=38),
+    Case('V38A', ('/L3', '/IFA38.TXT', '/OFV38A.BMP', '/S1'), 'version 38, alphanumeric text',
+         version=38),
+    Case('V38K', ('/L3', '/IFK38.TXT', '/OFV38K.BMP', '/S1'), 'version 38, kanji text',
          version=38),
     Case('V7R', ('/V7', '/ITshort', '/OFV7R.BMP', '/S1'), 'version 7 requested', version=7),
     Case('V20R', ('/V20', '/L3', '/ITshort', '/OFV20R.BMP', '/S1'), 'version 20 requested',
@@ -148,9 +155,10 @@ CASES = (
     Case('E1', (), 'no arguments'),
     Case('E2', ('/ITabc',), 'no output'),
     Case('E3', ('/IFNOFILE.TXT', '/OFE3.BMP'), 'a missing input file'),
-    Case('E4', ('/L0', '/IFBIG.TXT', '/OFE4.BMP'), 'a text over capacity'),
+    Case('E4', ('/L3', '/IFOVER.TXT', '/OFE4.BMP'), 'a text over capacity'),
+    Case('E4B', ('/L0', '/IFBIG.TXT', '/OFE4B.BMP'), 'a text of 3100 bytes'),
     Case('E5', ('/V39', '/ITabc', '/OFE5.BMP'), 'version 39 requested'),
-    Case('E6', ('/L0', '/IFL39.TXT', '/OFE6.BMP'), 'a text that needs version 39'),
+    Case('E6', ('/L3', '/IFH39.TXT', '/OFE6.BMP'), 'a text that needs version 39'),
     Case('E7', ('/V40', '/ITabc', '/OFE7.BMP'), 'version 40 requested'),
     Case('E8', ('/IT', '/OFE8.BMP'), 'an empty text'),
     Case('E9', ('/IFEMPTY.TXT', '/OFE9.BMP'), 'an empty file'),
