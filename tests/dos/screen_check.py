@@ -6,18 +6,21 @@ many window rows as the window is taller than 200 (two in DOSBox 0.74).
 import struct
 import subprocess
 
+# No helper may hold up the check: each call has this many seconds.
+TOOL_SECONDS = 30
+
 CGA_WIDTH = 640
 CGA_HEIGHT = 200
 
 
 def screenshot(env, window, path):
     subprocess.run(['import', '-window', window, path], env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS)
 
 
 def _negated(path):
     out = path[:-4] + '-negated.png'
-    subprocess.run(['convert', path, '-negate', out], check=True)
+    subprocess.run(['convert', path, '-negate', out], check=True, timeout=TOOL_SECONDS)
     return out
 
 
@@ -26,9 +29,9 @@ def decode(path, reverse=False):
     if reverse:
         path = _negated(path)
     zbar = subprocess.run(['zbarimg', '-q', '--raw', '-Sbinary', path],
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS)
     zxing = subprocess.run(['ZXingReader', '-format', 'QRCode', '-bytes', path],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS)
     return (zbar.stdout if zbar.returncode == 0 and zbar.stdout else None,
             zxing.stdout if zxing.returncode == 0 and zxing.stdout else None)
 
@@ -36,7 +39,7 @@ def decode(path, reverse=False):
 def zbar_reads_anything(path):
     for picture in (path, _negated(path)):
         if subprocess.run(['zbarimg', '-q', '--raw', picture], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
+                          stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS).returncode == 0:
             return True
     return False
 
@@ -55,7 +58,7 @@ def shows_text_mode_gray(path):
 def gray_pixels(path):
     """(width, height, bytes) of the picture as 8-bit gray."""
     pgm = subprocess.run(['convert', path, '-colorspace', 'gray', '-depth', '8', 'pgm:-'],
-                         check=True, stdout=subprocess.PIPE).stdout
+                         check=True, stdout=subprocess.PIPE, timeout=TOOL_SECONDS).stdout
     fields = pgm.split(maxsplit=4)
     if fields[0] != b'P5' or fields[3] != b'255':
         raise ValueError('unexpected picture format from convert')
@@ -104,6 +107,6 @@ def screen_mismatches(shot_path, bmp):
 def send_key(env, window, key='space'):
     """A key press to the DOSBox window: focus it, then a key through XTEST."""
     subprocess.run(['xdotool', 'windowfocus', '--sync', window], env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS)
     subprocess.run(['xdotool', 'key', '--delay', '50', key], env=env, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TOOL_SECONDS)

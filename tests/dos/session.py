@@ -176,7 +176,7 @@ class DosBox:
         while time.monotonic() < deadline:
             found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', 'DOSBox'],
                                    env=self.xserver.env(self.work), stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL, text=True).stdout.split()
+                                   stderr=subprocess.DEVNULL, text=True, timeout=30).stdout.split()
             if found:
                 return found[0]
             if self.proc.poll() is not None:
