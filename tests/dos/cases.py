@@ -182,10 +182,10 @@ SCREEN_CASES = (
     ScreenCase('O1', ('/ITHello', '/OC'), b'Hello', 'the screen alone'),
     ScreenCase('O2', ('/ITTARVO ' + KANJI.decode('latin-1') + ' DOS', '/OC', '/OFO2.BMP', '/S3'),
                b'TARVO ' + KANJI + b' DOS', 'screen and file, kanji, module size 3'),
+    ScreenCase('O3', ('/R', '/OC', '/IThttp://example.com/'), b'http://example.com/',
+               'the screen reversed', reverse=True),
     ScreenCase('O4', ('/IFSCREEN.TXT', '/OC', '/S2'), b'TARVO ' + KANJI + b' DOS\n',
                'the screen with a text file'),
     # 29 modules of 7 pixels: the last 3 of 203 rows, quiet zone, fall off the screen.
     ScreenCase('O5', ('/D', '/OC', '/S7', '/ITcut'), b'cut', 'traced, cut at row 200'),
-    ScreenCase('O3', ('/R', '/OC', '/IThttp://example.com/'), b'http://example.com/',
-               'the screen reversed', reverse=True),
 )
