@@ -1,0 +1,191 @@
+"""The runs that the MS-DOS executable must answer exactly as the Linux program.
+
+Each case is one argument vector. Both programs run it in a folder holding the
+same input files; the DOS program gets it from a batch line built from the
+vector (dos_batch.py). Names follow DOS rules: 8.3, upper case, so that the
+same name means the same file on both sides. An argument is a str of
+characters 0-255 that stand for its bytes (latin-1), so Shift_JIS bytes go in
+as they are.
+"""
+from dataclasses import dataclass, field
+from typing import Optional
+
+
+@dataclass(frozen=True)
+class Case:
+    ident: str                    # 1-5 characters: names <ident>.OUT, <ident>.ST
+    args: tuple                   # the argument vector after the program name
+    covers: str                   # what the case is there for
+    version: Optional[int] = None  # symbol version the BMP must have (needs /Sn)
+
+
+@dataclass(frozen=True)
+class ScreenCase:
+    ident: str
+    args: tuple
+    text: bytes                   # what both decoders must read off the screen
+    covers: str
+    reverse: bool = False
+
+
+def _letters(count, seed):
+    """A repeatable text of lower-case letters (byte mode throughout)."""
+    state = seed
+    out = bytearray()
+    for _ in range(count):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append(ord('a') + (state >> 16) % 26)
+    return bytes(out)
+
+
+def _alphanumerics(count, seed):
+    """A repeatable text of the 44 alphanumeric-mode characters other than %."""
+    chars = b'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $*+-./:'
+    state = seed
+    out = bytearray()
+    for _ in range(count):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append(chars[(state >> 16) % len(chars)])
+    return bytes(out)
+
+
+# 漢字テキスト
+KANJI = b'\x8a\xbf\x8e\x9a\x83\x65\x83\x4c\x83\x58\x83\x67'
+# 日本語のテキスト、ＡＢＣ１２３
+KANJI_LONG = (b'\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67'
+              b'\x81\x41\x82\x60\x82\x61\x82\x62\x82\x50\x82\x51\x82\x52')
+# QRコード
+QR_CODE_WORD = b'\x51\x52\x83\x52\x81\x5b\x83\x68'
+
+INPUT_FILES = {
+    'KANJI.TXT': KANJI_LONG + b'\r\n',
+    'MIXED.TXT': b'ABC123456789' + KANJI + b'abc def ' + QR_CODE_WORD + b'0123\r\n',
+    # CR bytes are dropped, the LF kept; Ctrl-Z ends the text.
+    'CRLF.TXT': b'abc\r\nde\r\nlast line\r\n\x1aafter the end\r\n',
+    'NOEOL.TXT': b'two\r\nlines',
+    'EMPTY.TXT': b'',
+    # Lengths between the capacities of the version before and the version
+    # named, at level L up to version 27 and at level H beyond: the DOS build
+    # reads at most 1920 bytes of a file.
+    'L7.TXT': _letters(145, 7),
+    'L10.TXT': _letters(250, 10),
+    'L20.TXT': _letters(830, 20),
+    'L27.TXT': _letters(1420, 27),
+    'H38.TXT': _letters(1110, 38),
+    'A38.TXT': _alphanumerics(1620, 38),
+    'K38.TXT': (KANJI_LONG * 50)[:1380],
+    'H39.TXT': _letters(1140, 38),
+    'OVER.TXT': _letters(1300, 1),
+    'BIG.TXT': _letters(3100, 1),
+    'BIG40K.TXT': _letters(40000, 2),    # more than a 16-bit signed length holds
+    'BIG70K.TXT': _letters(70000, 3),    # more than a 16-bit size holds
+    'LONGLINE.TXT': _letters(150, 3) + b'\r\n' + _letters(20, 4) + b'\r\n',
+    'SCREEN.TXT': b'TARVO ' + KANJI + b' DOS\r\n',
+}
+
+# Folders that both runs find beside the input files.
+INPUT_FOLDERS = ('SUBDIR',)
+
+CASES = (
+    # The four modes.
+    Case('MN', ('/IT01234567890123456789', '/OFMN.BMP'), 'numeric mode'),
+    Case('MA', ('/ITHELLO WORLD $%*+-./:', '/OFMA.BMP'),
+         'alphanumeric mode, a space and % in the line'),
+    Case('MB', ('/IThello, world!', '/OFMB.BMP'), 'byte mode'),
+    Case('MK', ('/IFKANJI.TXT', '/OFMK.BMP'), 'kanji mode from a file'),
+    Case('MK2', ('/IT' + KANJI.decode('latin-1'), '/OFMK2.BMP'), 'kanji bytes on the batch line'),
+    Case('MX', ('/IFMIXED.TXT', '/OFMX.BMP', '/S2'), 'mixed segments'),
+    Case('MQ', ('/ITa>b<c|d', '/OFMQ.BMP'), '> < | inside quotes'),
+    # The four levels.
+    Case('L0', ('/L0', '/ITLEVEL L', '/OFL0.BMP'), 'level L'),
+    Case('L1', ('/L1', '/ITLEVEL M', '/OFL1.BMP'), 'level M'),
+    Case('L2', ('/L2', '/ITLEVEL Q', '/OFL2.BMP'), 'level Q'),
+    Case('L3', ('/L3', '/ITLEVEL H', '/OFL3.BMP'), 'level H'),
+    # Versions, automatic from the text's length and requested.
+    Case('V1', ('/ITv1', '/OFV1.BMP', '/S1'), 'version 1', version=1),
+    Case('V7', ('/L0', '/IFL7.TXT', '/OFV7.BMP', '/S1'), 'version 7, automatic', version=7),
+    Case('V10', ('/L0', '/IFL10.TXT', '/OFV10.BMP', '/S1'), 'version 10, automatic', version=10),
+    Case('V20', ('/L0', '/IFL20.TXT', '/OFV20.BMP', '/S1'), 'version 20, automatic', version=20),
+    Case('V27', ('/L0', '/IFL27.TXT', '/OFV27.BMP', '/S1'), 'version 27, automatic', version=27),
+    Case('V38', ('/L3', '/IFH38.TXT', '/OFV38.BMP', '/S1'), 'version 38, automatic', version=38),
+    Case('V38A', ('/L3', '/IFA38.TXT', '/OFV38A.BMP', '/S1'), 'version 38, alphanumeric text',
+         version=38),
+    Case('V38K', ('/L3', '/IFK38.TXT', '/OFV38K.BMP', '/S1'), 'version 38, kanji text',
+         version=38),
+    Case('V7R', ('/V7', '/ITshort', '/OFV7R.BMP', '/S1'), 'version 7 requested', version=7),
+    Case('V20R', ('/V20', '/L3', '/ITshort', '/OFV20R.BMP', '/S1'), 'version 20 requested',
+         version=20),
+    Case('V38S', ('/V38', '/ITv38', '/OFV38S.BMP', '/S1'), 'version 38 with a short text',
+         version=38),
+    Case('VX', ('/V1', '/L0', '/IFL10.TXT', '/OFVX.BMP', '/S1'), 'a requested version grows',
+         version=10),
+    Case('VEN', ('/V1', '/EN', '/IFL10.TXT', '/OFVEN.BMP'), '/EN: no larger version'),
+    # Masks: fixed and automatic.
+    *(Case('K%d' % m, ('/M%d' % m, '/ITmask %d' % m, '/OFK%d.BMP' % m), 'mask %d' % m)
+      for m in range(8)),
+    Case('KA0', ('/ITautomatic mask', '/OFKA0.BMP'), 'automatic mask'),
+    Case('KX', ('/M9', '/ITmask out of range', '/OFKX.BMP'), 'mask out of range: automatic'),
+    # Rendering.
+    Case('R', ('/R', '/ITreverse', '/OFR.BMP'), 'reversed'),
+    Case('S1', ('/S1', '/ITsize one', '/OFS1.BMP'), 'module size 1'),
+    Case('S4', ('/S4', '/ITsize four', '/OFS4.BMP'), 'module size 4'),
+    Case('S20', ('/S20', '/ITsize twenty', '/OFS20.BMP'), 'module size 20'),
+    Case('S0', ('/S0', '/ITsize zero', '/OFS0.BMP'), 'module size out of range: 2'),
+    Case('LC', ('/itlower case', '/ofLC.BMP', '/l2', '/s3', '/r'), 'option letters in lower case'),
+    # Mail-launch tags.
+    Case('TA', ('/KA', '/ITbody', '/OFTA.BMP'), 'AU tag'),
+    Case('TD', ('/KD', '/ITbody', '/OFTD.BMP'), 'DoCoMo tag'),
+    Case('TAF', ('/KA', '/IFCRLF.TXT', '/OFTAF.BMP'), 'AU tag: line feeds of a file become spaces'),
+    Case('TDF', ('/KD', '/IFKANJI.TXT', '/OFTDF.BMP'), 'DoCoMo tag around kanji'),
+    Case('TAE', ('/KA', '/IFEMPTY.TXT', '/OFTAE.BMP'), 'AU tag around an empty file'),
+    # Text files.
+    Case('F1', ('/IFCRLF.TXT', '/OFF1.BMP'), 'CR LF and Ctrl-Z'),
+    Case('F2', ('/IFNOEOL.TXT', '/OFF2.BMP'), 'last line without a line feed'),
+    Case('F3', ('/IFLONGLINE.TXT', '/OFF3.BMP'), 'a line read in two pieces'),
+    # The trace.
+    Case('D1', ('/D', '/ITHello World', '/OFD1.BMP'), 'trace of every argument and the text'),
+    Case('D2', ('/ITabc', '/OFD2.BMP', '/D'), 'trace switched on last'),
+    Case('D3', ('/D', '/KA', '/IFCRLF.TXT', '/OFD3.BMP'), 'trace of a file read'),
+    Case('D4', ('/D', '/IT' + KANJI.decode('latin-1'), '/OFD4.BMP', '/S1'),
+         'trace echoing kanji bytes'),
+    Case('D5', ('/D', '/IFNOFILE.TXT', '/OFD5.BMP'), 'trace of a missing file'),
+    Case('D6', ('/D', '/V39', '/ITabc', '/OFD6.BMP'), 'trace of version 39'),
+    Case('D7', ('/D',), 'trace with no input and no output'),
+    # Errors.
+    Case('E1', (), 'no arguments'),
+    Case('E2', ('/ITabc',), 'no output'),
+    Case('E3', ('/IFNOFILE.TXT', '/OFE3.BMP'), 'a missing input file'),
+    Case('E4', ('/L3', '/IFOVER.TXT', '/OFE4.BMP'), 'a text over capacity'),
+    Case('E4B', ('/L0', '/IFBIG.TXT', '/OFE4B.BMP'), 'a text of 3100 bytes'),
+    Case('E5', ('/V39', '/ITabc', '/OFE5.BMP'), 'version 39 requested'),
+    Case('E6', ('/L3', '/IFH39.TXT', '/OFE6.BMP'), 'a text that needs version 39'),
+    Case('E7', ('/V40', '/ITabc', '/OFE7.BMP'), 'version 40 requested'),
+    Case('E8', ('/IT', '/OFE8.BMP'), 'an empty text'),
+    Case('E9', ('/IFEMPTY.TXT', '/OFE9.BMP'), 'an empty file'),
+    Case('E10', ('/OFE10.BMP',), 'no input'),
+    Case('E11', ('ignored', '/X', '/ITabc'), 'arguments that are no options'),
+    Case('E12', ('/IFBIG40K.TXT', '/OFE12.BMP'), 'a file of 40000 bytes'),
+    Case('E13', ('/IFBIG70K.TXT', '/OFE13.BMP'), 'a file of 70000 bytes'),
+    # The BMP file cannot be written: no partial file, no screen, status 3.
+    Case('W1', ('/ITabc', '/OFNODIR/W1.BMP'), 'a BMP file in a missing folder'),
+    Case('W2', ('/ITabc', '/OFSUBDIR'), 'a BMP file named like a folder'),
+    Case('W3', ('/ITabc', '/OC', '/OFNODIR/W3.BMP'), 'no BMP file: the screen is not drawn'),
+    Case('W4', ('/D', '/ITabc', '/OFNODIR/W4.BMP'), 'no BMP file, traced'),
+    # The clipboard: there is none in DOSBox, nor on Linux without a display.
+    Case('B1', ('/IB', '/OFB1.BMP'), '/IB without a clipboard'),
+    Case('B2', ('/IG', '/OFB2.BMP'), '/IG without a clipboard'),
+    Case('B3', ('/IB', '/KA', '/OFB3.BMP'), '/IB without a clipboard, AU tag alone'),
+    Case('B4', ('/D', '/IG', '/KD', '/OFB4.BMP'), '/IG traced, DoCoMo tag alone'),
+)
+
+SCREEN_CASES = (
+    ScreenCase('O1', ('/ITHello', '/OC'), b'Hello', 'the screen alone'),
+    ScreenCase('O2', ('/ITTARVO ' + KANJI.decode('latin-1') + ' DOS', '/OC', '/OFO2.BMP', '/S3'),
+               b'TARVO ' + KANJI + b' DOS', 'screen and file, kanji, module size 3'),
+    ScreenCase('O3', ('/R', '/OC', '/IThttp://example.com/'), b'http://example.com/',
+               'the screen reversed', reverse=True),
+    ScreenCase('O4', ('/IFSCREEN.TXT', '/OC', '/S2'), b'TARVO ' + KANJI + b' DOS\n',
+               'the screen with a text file'),
+    # 29 modules of 7 pixels: the last 3 of 203 rows, quiet zone, fall off the screen.
+    ScreenCase('O5', ('/D', '/OC', '/S7', '/ITcut'), b'cut', 'traced, cut at row 200'),
+)

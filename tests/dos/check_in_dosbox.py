@@ -1,0 +1,328 @@
+#!/usr/bin/env python3
+"""Runs the MS-DOS executable in DOSBox under Xvfb and holds it to the Linux program.
+
+  check_in_dosbox.py LINUX_PROGRAM DOS_EXE WORK_FOLDER
+
+Every case of cases.CASES runs in one DOSBox session from a batch file; its
+exit status, standard output and BMP files must match the Linux program's run
+of the same arguments (stdout with LF as CR LF). Every case of
+cases.SCREEN_CASES then runs in a second session: while the program waits for
+its key, a screenshot must decode (zbarimg and ZXingReader) to the case's text
+and show the pixels of the Linux program's BMP; a key must end the run with
+status 0 and the video mode it found, and the screen must show text mode again.
+A case that does not end is stopped and reported; the others still run.
+Exits with 0 when every check passes.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cases  # noqa: E402
+import compare_runs  # noqa: E402
+import dos_batch  # noqa: E402
+import screen_check  # noqa: E402
+from session import CheckFailed, DosBox, XServer  # noqa: E402
+
+PROGRAM = 'TARVO.EXE'
+MODE_PROBE = 'VMODE.COM'
+TABLE_SECONDS = 150
+CASE_SECONDS = 20
+SCREEN_WAIT_SECONDS = 30
+MAX_WORK_BYTES = 200 * 1024 * 1024
+
+
+def build_mode_probe(work, drive):
+    """VMODE.COM, which exits with the current BIOS video mode."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'vmode.S')
+    obj, elf = os.path.join(work, 'vmode.o'), os.path.join(work, 'vmode.elf')
+    subprocess.run(['as', '--32', source, '-o', obj], check=True)
+    subprocess.run(['ld', '-m', 'elf_i386', '-Ttext', '0x100', '-e', '_start', '-o', elf, obj],
+                   check=True)
+    subprocess.run(['objcopy', '-O', 'binary', elf, os.path.join(drive, MODE_PROBE)], check=True)
+
+
+def prepare_drive(work, dos_exe):
+    drive = os.path.join(work, 'drive_c')
+    compare_runs.reset_folder(drive)
+    compare_runs.write_inputs(drive, cases.INPUT_FILES, cases.INPUT_FOLDERS)
+    shutil.copyfile(dos_exe, os.path.join(drive, PROGRAM))
+    build_mode_probe(work, drive)
+    return drive
+
+
+def dos_run(drive, ident, args):
+    path = os.path.join(drive, ident + '.OUT')
+    stdout = open(path, 'rb').read() if os.path.exists(path) else b''
+    return compare_runs.Run(dos_batch.read_status(os.path.join(drive, ident + '.ST')), stdout,
+                            compare_runs.read_outputs(drive, args))
+
+
+def show_args(args):
+    """The arguments as the batch line has them, high bytes as \\xNN."""
+    return ' '.join(dos_batch.dos_word(a) for a in args).encode(
+        'ascii', 'backslashreplace').decode('ascii')
+
+
+def version_problem(case, linux):
+    if case.version is None:
+        return None
+    data = next((d for d in linux.files.values() if d), None)
+    if data is None:
+        return 'the table expects version %d, but the Linux program wrote no BMP' % case.version
+    got = compare_runs.symbol_version(data, compare_runs.module_size(case.args))
+    if got != case.version:
+        return 'the table expects version %d, the Linux program made version %d' % (
+            case.version, got)
+    return None
+
+
+def run_table_sessions(xserver, work, drive):
+    """Runs the table in DOSBox; a case that does not end is stopped and skipped.
+
+    While no case ends for CASE_SECONDS, DOSBox is stopped and a new session
+    runs the cases after the stuck one. Returns the cases that did not end and
+    those left unrun when TABLE_SECONDS were used up.
+    """
+    remaining, stuck, started = list(cases.CASES), {}, time.monotonic()
+    session = 0
+    while remaining:
+        if time.monotonic() - started > TABLE_SECONDS:
+            return stuck, remaining
+        batch, end_marker = 'TABLE%d.BAT' % session, 'TABLE%d.END' % session
+        with open(os.path.join(drive, batch), 'wb') as f:
+            f.write(dos_batch.table_batch(PROGRAM, remaining, end_marker))
+        with DosBox(xserver, work, drive, batch, 'table%d' % session) as box:
+            done, progress_at, stopped = 0, time.monotonic(), False
+            while box.proc.poll() is None:
+                now_done = ended_cases(drive, remaining)
+                if now_done > done:
+                    done, progress_at = now_done, time.monotonic()
+                elif (time.monotonic() - progress_at > CASE_SECONDS
+                      or time.monotonic() - started > TABLE_SECONDS
+                      or folder_bytes(work) > MAX_WORK_BYTES):
+                    stopped = True
+                    break
+                time.sleep(0.1)
+        done = ended_cases(drive, remaining)
+        if os.path.exists(os.path.join(drive, end_marker)) or done == len(remaining):
+            break
+        stuck[remaining[done].ident] = (
+            'the DOS program did not end within %d s, or its files passed %d MB; DOSBox was '
+            'stopped' % (CASE_SECONDS, MAX_WORK_BYTES >> 20)
+            if stopped else 'DOSBox ended during this case with status %s (see %s)'
+            % (box.proc.returncode, box.log_path))
+        remaining = remaining[done + 1:]
+        session += 1
+    return stuck, []
+
+
+def folder_bytes(folder):
+    """What the files under folder take: a run that writes without end is stopped."""
+    return sum(os.path.getsize(os.path.join(root, name))
+               for root, _, names in os.walk(folder) for name in names)
+
+
+def ended_cases(drive, table):
+    """How many cases of the table, from its start, have recorded their status."""
+    count = 0
+    for case in table:
+        if not os.path.exists(os.path.join(drive, case.ident + '.ST')):
+            break
+        count += 1
+    return count
+
+
+def run_table(xserver, work, drive, linux_program, report):
+    started = time.monotonic()
+    stuck, unrun = run_table_sessions(xserver, work, drive)
+    report.append('table session: %d cases in DOSBox in %.1f s'
+                  % (len(cases.CASES), time.monotonic() - started))
+    failures = []
+    for case in cases.CASES:
+        linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
+                                       cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
+        dos = dos_run(drive, case.ident, case.args)
+        if case.ident in stuck:
+            problems = [stuck[case.ident]]
+        elif case in unrun:
+            problems = ['not run: the table used up its %d s' % TABLE_SECONDS]
+        else:
+            problems = compare_runs.compare(linux, dos)
+        problem = version_problem(case, linux)
+        if problem:
+            problems.append(problem)
+        verdict = 'ok' if not problems else 'DIFFERS'
+        report.append('%-5s %-8s status %-3s %s  [%s]' % (case.ident, verdict, dos.status,
+                                                       show_args(case.args), case.covers))
+        for p in problems:
+            report.append('        ' + p)
+        failures += ['%s: %s' % (case.ident, p) for p in problems]
+    return failures
+
+
+def wait_for(predicate, seconds, step=0.25):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return None
+
+
+def recorded_number(path, seconds):
+    """The number a status file ends up with: it exists from the first of its
+    IF lines on, the number comes with a later one."""
+    found = wait_for(lambda: [dos_batch.read_status(path)]
+                     if isinstance(dos_batch.read_status(path), int) else None, seconds)
+    return found[0] if found else 'not recorded'
+
+
+def check_screen_case(case, env, window, drive, work, linux, screen_bmp, mode_before, notes):
+    """The checks of one /OC run, while it waits for its key and after it."""
+    problems = []
+    shots = os.path.join(work, 'shots')
+    end_marker = os.path.join(drive, case.ident + '.END')
+    first = os.path.join(shots, case.ident + '-waiting.png')
+
+    def symbol_shown():
+        if os.path.exists(end_marker):
+            return 'ended'
+        screen_check.screenshot(env, window, first)
+        zbar, _ = screen_check.decode(first, case.reverse)
+        return 'shown' if zbar is not None else None
+
+    state = wait_for(symbol_shown, SCREEN_WAIT_SECONDS)
+    if state == 'ended':
+        problems.append('the program ended without waiting for a key')
+        return problems + compare_runs.compare(linux, dos_run(drive, case.ident, case.args))
+    if state is None:
+        problems.append('no symbol was read off the screen within %d s' % SCREEN_WAIT_SECONDS)
+        return problems
+    # The drawing may still have been under way at the first reading.
+    time.sleep(0.5)
+    shot = os.path.join(shots, case.ident + '-shown.png')
+    screen_check.screenshot(env, window, shot)
+    zbar, zxing = screen_check.decode(shot, case.reverse)
+    for name, got in (('zbarimg', zbar), ('ZXingReader', zxing)):
+        if got != case.text:
+            problems.append('%s read %r off the screen, expected %r' % (name, got, case.text))
+    count, at, total = screen_check.screen_mismatches(shot, screen_bmp)
+    if count:
+        problems.append('%d of %d screen pixels differ from the Linux BMP, first at %s'
+                        % (count, total, at))
+    if os.path.exists(end_marker):
+        problems.append('the program ended before the key was sent')
+    screen_check.send_key(env, window)
+    if not wait_for(lambda: os.path.exists(end_marker), 30):
+        problems.append('the program did not end within 30 s of the key')
+        return problems
+    # The window shows the new mode from its next frame on.
+    time.sleep(0.5)
+    after = os.path.join(shots, case.ident + '-after.png')
+    screen_check.screenshot(env, window, after)
+    if screen_check.zbar_reads_anything(after):
+        problems.append('a symbol is still on the screen after the key')
+    if screen_check.same_picture(shot, after):
+        problems.append('the screen did not change after the key')
+    if not screen_check.shows_text_mode_gray(after):
+        problems.append('the screen after the key has no light-gray text: not text mode')
+    mode_after = dos_batch.read_status(os.path.join(drive, case.ident + '.VM'))
+    if mode_after != mode_before:
+        problems.append('video mode after the run %s, before it %s' % (mode_after, mode_before))
+    problems += compare_runs.compare(linux, dos_run(drive, case.ident, case.args))
+    notes.append('zbarimg read %r off the screen; %d screen pixels compared with '
+                 'the BMP, %d differ; video mode %s before, %s after'
+                 % (zbar, total, count, mode_before, mode_after))
+    return problems
+
+
+def finish_screen_case(case, env, window, drive):
+    """Brings the batch past the case's PAUSE; False when the session is stuck."""
+    end_marker = os.path.join(drive, case.ident + '.END')
+    if not os.path.exists(end_marker):
+        screen_check.send_key(env, window)   # a program still waiting for its key
+        if not wait_for(lambda: os.path.exists(end_marker), 10):
+            return False
+    screen_check.send_key(env, window)
+    return True
+
+
+def run_screen(xserver, work, drive, linux_program, report):
+    os.makedirs(os.path.join(work, 'shots'), exist_ok=True)
+    with open(os.path.join(drive, 'SCREEN.BAT'), 'wb') as f:
+        f.write(dos_batch.screen_batch(PROGRAM, MODE_PROBE, cases.SCREEN_CASES, 'SCREEN.END'))
+    failures = []
+    started = time.monotonic()
+    env = xserver.env(os.path.join(work, 'home'))
+    mode_file = os.path.join(drive, 'MODE.ST')
+    with DosBox(xserver, work, drive, 'SCREEN.BAT', 'screen') as box:
+        window = box.window()
+        mode_before = recorded_number(mode_file, 30)
+        for case in cases.SCREEN_CASES:
+            linux = compare_runs.run_linux(linux_program,
+                                           os.path.join(work, 'linux', case.ident),
+                                           cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
+            # The same run with a BMP of the image that the screen must show.
+            screen_bmp = compare_runs.run_linux(
+                linux_program, os.path.join(work, 'linux', case.ident + '-image'),
+                cases.INPUT_FILES, cases.INPUT_FOLDERS,
+                case.args + ('/OFSCREEN.BMP',)).files['SCREEN.BMP']
+            notes = []
+            problems = check_screen_case(case, env, window, drive, work, linux, screen_bmp,
+                                         mode_before, notes)
+            status = dos_batch.read_status(os.path.join(drive, case.ident + '.ST'))
+            report.append('%-5s %-8s status %-3s %s  [%s]'
+                          % (case.ident, 'DIFFERS' if problems else 'ok', status,
+                             show_args(case.args), case.covers))
+            report += ['        ' + line for line in problems + notes]
+            failures += ['%s: %s' % (case.ident, p) for p in problems]
+            if not finish_screen_case(case, env, window, drive):
+                failures.append('%s: the screen batch is stuck; later cases not run' % case.ident)
+                break
+        else:
+            box.wait(30)
+    report.append('screen session: %d cases in %.1f s' % (len(cases.SCREEN_CASES),
+                                                          time.monotonic() - started))
+    if not os.path.exists(os.path.join(drive, 'SCREEN.END')):
+        failures.append('the screen batch did not run to its end')
+    return failures
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__.strip())
+        return 2
+    linux_program, dos_exe, work = (os.path.abspath(a) for a in argv[1:])
+    # A SIGTERM (the overall timeout) unwinds through the cleanup below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit('stopped by SIGTERM'))
+    compare_runs.reset_folder(work)
+    drive = prepare_drive(work, dos_exe)
+    report, failures = [], []
+    started = time.monotonic()
+    try:
+        with XServer(os.path.join(work, 'xvfb.log')) as xserver:
+            failures += run_table(xserver, work, drive, linux_program, report)
+            failures += run_screen(xserver, work, drive, linux_program, report)
+    except CheckFailed as e:
+        failures.append(str(e))
+    finally:
+        print('\n'.join(report))
+    print('DOSBox check: %d cases, %.1f s in all, work folder %s'
+          % (len(cases.CASES) + len(cases.SCREEN_CASES), time.monotonic() - started, work))
+    if failures:
+        print('FAILED: %d problem(s)' % len(failures))
+        for f in failures:
+            print('  ' + f.splitlines()[0])
+        return 1
+    print('every case agrees')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

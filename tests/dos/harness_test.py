@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""The DOSBox check's own pieces: command lines, status lines, comparison, screen.
+
+Runs without DOSBox: python3 tests/dos/harness_test.py
+"""
+import os
+import struct
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cases  # noqa: E402
+import compare_runs  # noqa: E402
+import dos_batch  # noqa: E402
+import screen_check  # noqa: E402
+
+
+def split_tail(tail):
+    """The argument vector a DOS C runtime makes of a tail: spaces separate, quotes group."""
+    args, word, quoted, in_word = [], '', False, False
+    for ch in tail:
+        if ch == '"':
+            quoted, in_word = not quoted, True
+        elif ch == ' ' and not quoted:
+            if in_word:
+                args.append(word)
+            word, in_word = '', False
+        else:
+            word, in_word = word + ch, True
+    if in_word:
+        args.append(word)
+    return args
+
+
+class CommandLines(unittest.TestCase):
+    def test_every_case_comes_back_as_its_argument_vector(self):
+        for case in cases.CASES + cases.SCREEN_CASES:
+            with self.subTest(case=case.ident):
+                self.assertEqual(split_tail(dos_batch.command_tail(case.args)), list(case.args))
+
+    def test_spaces_and_redirection_characters_are_quoted_and_percent_doubled(self):
+        line = dos_batch.program_line('P.EXE', ('/ITa b', '/ITx>y', '/IT5%'), 'C.OUT')
+        self.assertEqual(line, 'P.EXE "/ITa b" "/ITx>y" /IT5%% > C.OUT')
+
+    def test_a_double_quote_or_an_overlong_tail_is_refused(self):
+        with self.assertRaises(ValueError):
+            dos_batch.command_tail(('/IT"',))
+        with self.assertRaises(ValueError):
+            dos_batch.command_tail(('/IT' + 'a' * 123,))
+        self.assertEqual(len(dos_batch.command_tail(('/IT' + 'a' * 122,))), 126)
+
+    def test_case_names_are_unique_short_and_write_distinct_files(self):
+        idents = [c.ident for c in cases.CASES + cases.SCREEN_CASES]
+        self.assertEqual(len(idents), len(set(idents)))
+        self.assertTrue(all(1 <= len(i) <= 8 and i.isalnum() and i.isupper() for i in idents))
+        outputs = [n.upper() for c in cases.CASES + cases.SCREEN_CASES
+                   for n in compare_runs.output_names(c.args)]
+        self.assertEqual(len(outputs), len(set(outputs)))
+        self.assertTrue(set(outputs).isdisjoint(n.upper() for n in cases.INPUT_FILES))
+
+    def test_status_lines_test_one_value_each(self):
+        lines = dos_batch.record_exit_status('X.ST', 3)
+        self.assertEqual(lines, ['IF ERRORLEVEL 0 IF NOT ERRORLEVEL 1 ECHO 0 >> X.ST',
+                                 'IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO 1 >> X.ST',
+                                 'IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO 2 >> X.ST',
+                                 'IF ERRORLEVEL 3 ECHO 3-255 >> X.ST'])
+
+    def test_batch_lines_end_in_cr_lf_and_keep_high_bytes(self):
+        data = dos_batch.batch_bytes(['ECHO \x8a\xbf'])
+        self.assertEqual(data, b'@ECHO OFF\r\nECHO \x8a\xbf\r\n')
+
+    def test_status_file_reading(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'A.ST')
+            self.assertEqual(dos_batch.read_status(path), 'no status file')
+            with open(path, 'wb') as f:
+                f.write(b'2\r\n')
+            self.assertEqual(dos_batch.read_status(path), 2)
+
+
+class Comparison(unittest.TestCase):
+    linux = compare_runs.Run(0, b'line\nnext\n', {'A.BMP': b'BM1234'})
+
+    def test_the_dos_run_agrees_when_each_lf_is_cr_lf(self):
+        dos = compare_runs.Run(0, b'line\r\nnext\r\n', {'A.BMP': b'BM1234'})
+        self.assertEqual(compare_runs.compare(self.linux, dos), [])
+
+    def test_each_of_the_three_differences_is_named(self):
+        dos = compare_runs.Run(2, b'line\nnext\n', {'A.BMP': b'BM1235'})
+        problems = compare_runs.compare(self.linux, dos)
+        self.assertEqual(len(problems), 3)
+        self.assertIn('exit status: Linux 0, DOS 2', problems[0])
+        self.assertIn('standard output: first difference at byte 4 (0x4): expected 0d, got 0a',
+                      problems[1])
+        self.assertIn('BMP A.BMP: first difference at byte 5 (0x5): expected 34, got 35',
+                      problems[2])
+
+    def test_a_missing_or_extra_file_and_a_shorter_output_are_named(self):
+        missing = compare_runs.compare(self.linux, compare_runs.Run(0, b'line\r\n',
+                                                                    {'A.BMP': None}))
+        self.assertIn('expected 6e, got end; lengths 12 and 6', missing[0])
+        self.assertIn('not written by the DOS program', missing[1])
+        extra = compare_runs.compare(compare_runs.Run(2, b'', {'A.BMP': None}),
+                                     compare_runs.Run(2, b'', {'A.BMP': b'BM'}))
+        self.assertEqual(extra, ['BMP A.BMP: left only by the DOS program'])
+
+    def test_output_names_and_module_size_follow_the_options(self):
+        self.assertEqual(compare_runs.output_names(('/ofa.bmp', '/OF', '/OFB.BMP')),
+                         ['a.bmp', 'B.BMP'])
+        self.assertEqual(compare_runs.module_size(('/S4', '/s1')), 1)
+        with self.assertRaises(ValueError):
+            compare_runs.module_size(('/S21',))
+
+
+def bmp(pixels, palette=((0, 0, 0), (255, 255, 255))):
+    """A bottom-up 1-bit BMP of rows of 0/1 palette indexes."""
+    side = len(pixels)
+    stride = (side + 31) // 32 * 4
+    rows = b''
+    for row in reversed(pixels):
+        bits = bytearray(stride)
+        for x, v in enumerate(row):
+            bits[x // 8] |= v << (7 - x % 8)
+        rows += bytes(bits)
+    pal = b''.join(bytes((b, g, r, 0)) for r, g, b in palette)
+    header = struct.pack('<2sIHHI', b'BM', 62 + len(rows), 0, 0, 62)
+    info = struct.pack('<IiiHHIIiiII', 40, side, side, 1, 1, 0, len(rows), 0, 0, 2, 0)
+    return header + info + pal + rows
+
+
+class Screen(unittest.TestCase):
+    def test_bmp_pixels_are_read_top_down_through_the_palette(self):
+        data = bmp([[1, 0], [0, 0]])
+        side, light = screen_check.bmp_light_pixels(data)
+        self.assertEqual(side, 2)
+        self.assertEqual([light(0, 0), light(1, 0), light(0, 1)], [True, False, False])
+        _, swapped = screen_check.bmp_light_pixels(
+            bmp([[1, 0], [0, 0]], palette=((255, 255, 255), (0, 0, 0))))
+        self.assertEqual([swapped(0, 0), swapped(1, 0)], [False, True])
+
+    def test_version_from_the_bmp_width(self):
+        self.assertEqual(compare_runs.symbol_version(bmp([[0] * 29] * 29), 1), 1)
+        self.assertEqual(compare_runs.symbol_version(bmp([[0] * 177] * 177), 1), 38)
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,185 @@
+"""An X server of its own and DOSBox sessions on it, always stopped again.
+
+Xvfb picks a free display itself (-displayfd) and says which once it takes
+connections. DOSBox runs with a configuration of its own and its home folder
+inside the work folder, so it neither reads nor writes the user's.
+"""
+import os
+import select
+import subprocess
+import time
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def stop(proc, grace=3.0):
+    """Ends a process started here: SIGTERM, then SIGKILL after grace seconds."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+class XServer:
+    def __init__(self, log_path):
+        self.log_path = log_path
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        log = open(self.log_path, 'wb')
+        self.proc = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '800x600x24',
+             '-nolisten', 'tcp'], pass_fds=(write_end,), stdout=log, stderr=log,
+            stdin=subprocess.DEVNULL)
+        os.close(write_end)
+        log.close()
+        try:
+            ready, _, _ = select.select([read_end], [], [], 20)
+            number = os.read(read_end, 32).decode().strip() if ready else ''
+        finally:
+            os.close(read_end)
+        if not number.isdigit():
+            stop(self.proc)
+            raise CheckFailed('Xvfb did not start (see %s)' % self.log_path)
+        self.display = ':' + number
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.proc)
+
+    def env(self, home):
+        env = dict(os.environ)
+        env['DISPLAY'] = self.display
+        env['HOME'] = home
+        env.pop('WAYLAND_DISPLAY', None)
+        return env
+
+
+CONFIG = """\
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+[dosbox]
+machine=cga
+memsize=4
+[render]
+frameskip=0
+aspect=false
+[cpu]
+core=normal
+cycles=fixed {cycles}
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[serial]
+serial1=disabled
+serial2=disabled
+[dos]
+keyboardlayout=none
+[autoexec]
+mount c "{drive}"
+c:
+call {batch}
+exit
+"""
+
+# Emulated instructions per millisecond: about what the host core delivers,
+# so that a version-38 encode takes seconds.
+CYCLES = 200000
+
+
+def write_config(path, drive, batch):
+    with open(path, 'w') as f:
+        f.write(CONFIG.format(cycles=CYCLES, drive=drive, batch=batch))
+
+
+class DosBox:
+    """One DOSBox run of a batch file on drive C:."""
+
+    def __init__(self, xserver, work, drive, batch, name):
+        self.xserver = xserver
+        self.work = work
+        self.drive = drive
+        self.batch = batch
+        self.name = name
+        self.proc = None
+        self.log_path = os.path.join(work, name + '.log')
+
+    def __enter__(self):
+        config = os.path.join(self.work, self.name + '.conf')
+        write_config(config, self.drive, self.batch)
+        home = os.path.join(self.work, 'home')
+        os.makedirs(home, exist_ok=True)
+        # A start right after another X client left can fail to open the
+        # display now and then; it is tried again before giving up.
+        for attempt in range(5):
+            log = open(self.log_path, 'wb')
+            self.proc = subprocess.Popen(['dosbox', '-conf', config, '-noconsole', '-exit'],
+                                         env=self.xserver.env(home), stdout=log, stderr=log,
+                                         stdin=subprocess.DEVNULL, cwd=self.work)
+            log.close()
+            if not self._failed_to_open_display():
+                return self
+            print('DOSBox (%s) could not open the X display; starting it again' % self.name)
+            time.sleep(1 + attempt)
+        raise CheckFailed('DOSBox could not open the X display (see %s)' % self.log_path)
+
+    def _failed_to_open_display(self):
+        # SDL starts before the configuration is read.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            log = self._log()
+            if b"Can't init SDL" in log:
+                self.proc.wait()
+                return True
+            if b'CONFIG:' in log or self.proc.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return False
+
+    def _log(self):
+        with open(self.log_path, 'rb') as f:
+            return f.read()
+
+    def __exit__(self, *exc):
+        stop(self.proc)
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed('DOSBox did not end within %d seconds (batch %s)'
+                              % (timeout, self.batch))
+
+    def window(self, timeout=20):
+        """The id of the DOSBox window once it is mapped."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', 'DOSBox'],
+                                   env=self.xserver.env(self.work), stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True, timeout=30).stdout.split()
+            if found:
+                return found[0]
+            if self.proc.poll() is not None:
+                raise CheckFailed('DOSBox ended before its window was found')
+            time.sleep(0.1)
+        raise CheckFailed('no DOSBox window within %d seconds' % timeout)
