@@ -39,18 +39,25 @@ def write_inputs(folder, inputs, folders):
         os.makedirs(os.path.join(folder, name))
 
 
+def screen_run(args):
+    """The run draws on the screen: an argument is /OC, in either case."""
+    return any(a.upper().startswith('/OC') for a in args)
+
+
 def run_linux(program, folder, inputs, folders, args, timeout=60):
     """Runs the Linux program in a folder of its own holding the input files.
 
     It starts in a session of its own with standard input at /dev/null, so it
-    has no controlling terminal: "/OC" shows no picture and waits for no key.
+    has no controlling terminal: "/OC" shows no picture, waits for no key and
+    says so in one line on standard error, which DOS has no counterpart of.
     """
     os.makedirs(folder)
     write_inputs(folder, inputs, folders)
     proc = subprocess.run([program] + [a.encode('latin-1') for a in args], cwd=folder,
                           env=linux_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True, timeout=timeout)
-    if proc.stderr:
+    if proc.stderr and not (screen_run(args) and proc.stderr.count(b'\n') == 1
+                            and proc.stderr.endswith(b'\n')):
         raise RuntimeError('the Linux program wrote to standard error: %r' % proc.stderr[:200])
     return Run(proc.returncode, proc.stdout, read_outputs(folder, args))
 
