@@ -251,6 +251,7 @@ TEST(ClipboardRepresentation, LengthsPastTheWordOrTheBoundAreReportedAsTheLarges
       {"CutText", std::string(ClipboardCaptureBytes, 'a'), 1, 0, LongestReportedLength},
       {"CutGledbin", "a\n" + std::string(ClipboardCaptureBytes - 2, 'b'), 1, 1, LongestReportedLength},
       {"CutTextWithItsLineWhole", "abc\n" + std::string(ClipboardCaptureBytes - 4, 'b'), 1, 0, 3},
+      {"CutTextWithItsLineEndedByALoneCr", "abc\r" + std::string(ClipboardCaptureBytes - 4, 'b'), 1, 0, 3},
   };
   for (const auto& c : cases) {
     ClipboardRepresentation out;
