@@ -11,10 +11,12 @@
 
 #include "app/driver.h"
 #include "app/messages.h"
+#include "tests/app/cli_decoders.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/recording_screen_view.h"
 #include "tests/support/scripted_system_manager.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zxing_java.h"
 
 namespace tarvo {
 namespace {
@@ -159,6 +161,40 @@ TEST_F(AssemblyFixture, TheDocomoBodyEscapesBackslashAndSemicolon) {
     EXPECT_EQ(Source(), c.source) << c.name;
     EXPECT_EQ(settings.nSourceLength, static_cast<int16_t>(c.source.size())) << c.name;
   }
+}
+
+// Decoders read the escaped tag back byte for byte, and ZXing's MATMSG field
+// reader gives the body as it was written; 表 (95h 5Ch) and ソ (83h 5Ch) are
+// read as characters whose second byte is no backslash.
+TEST(DocomoSymbol, DecodersReadTheEscapedTagAndZxingTheWholeBody) {
+  if (test::TarvoExecutable().empty()) GTEST_SKIP() << "TARVO_EXECUTABLE is not set";
+  const bool java = test::ZxingJavaAvailable();
+  const struct {
+    const char* name;
+    std::string body;      // as given to /IT, code page 932
+    std::string source;    // the symbol's bytes
+    std::string readBody;  // the body ZXing reads, UTF-8
+  } cases[] = {
+      {"Semicolon", "a;b", "MATMSG:TO:;SUB:;BODY:a\\;b;;", "a;b"},
+      {"BackslashAndSemicolon", "a\\b;c", "MATMSG:TO:;SUB:;BODY:a\\\\b\\;c;;", "a\\b;c"},
+      {"KanjiWithTrailByte5C", "\x95\x5C;", "MATMSG:TO:;SUB:;BODY:\x95\x5C\\;;;", "表;"},
+      {"KanjiWithTrailByte5CThenBackslash", "\x83\x5C\\", "MATMSG:TO:;SUB:;BODY:\x83\x5C\\\\;;", "ソ\\"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string bmp = dir.Path(std::string(c.name) + ".bmp");
+    const test::ProcessResult r = test::RunTarvo({"/KD", "/IT" + c.body, "/OF" + bmp});
+    ASSERT_EQ(r.exitStatus, 0) << c.name;
+    EXPECT_EQ(test::DecodeWithZbarimg(bmp).value_or("<none>"), c.source) << c.name;
+    const auto zxing = test::DecodeWithZxingReader(bmp);
+    ASSERT_TRUE(zxing.has_value()) << c.name;
+    EXPECT_EQ(zxing->bytes, c.source) << c.name;
+    if (!java) continue;
+    const auto reading = test::DecodeWithZxingJava(bmp);
+    ASSERT_TRUE(reading.has_value()) << c.name;
+    EXPECT_EQ(reading->body.value_or("<none>"), c.readBody) << c.name;
+  }
+  if (!java) GTEST_SKIP() << "ZXing for Java is missing (default-jdk-headless, libzxing-core-java, libzxing-javase-java)";
 }
 
 TEST_F(AssemblyFixture, TheLengthFieldCountsTheEscapedDocomoBody) {
