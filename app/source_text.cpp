@@ -145,9 +145,10 @@ size_t BodyCapacity(int32_t fileSize) {
 // Room for the body as stored: an escaped byte takes two, and a text longer
 // than nSourceLength holds is refused before it is stored.
 size_t StoredBodyCapacity(const BodyEscape& escape, size_t bodyCapacity) {
-  const size_t stored = escape.bActive ? 2 * bodyCapacity : bodyCapacity;
   const auto longest = static_cast<size_t>(MaxSourceLength);
-  return stored < longest ? stored : longest;
+  if (!escape.bActive) return bodyCapacity < longest ? bodyCapacity : longest;
+  // Compared before doubling, so that a 16-bit size cannot wrap.
+  return bodyCapacity < longest / 2 ? 2 * bodyCapacity : longest;
 }
 
 // The text being read from the file behind its prefix.
