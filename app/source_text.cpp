@@ -26,14 +26,68 @@ void BuildTags(const RunSettings& settings, SourceBuffers& buffers) {
   }
 }
 
-// Prefix, body and suffix one after the other into a new zero-terminated block.
-char* JoinSourceText(const char* prefix, size_t prefixLength, const char* body, size_t bodyLength,
-                     const char* suffix, size_t suffixLength) {
-  char* text = AllocZeroed(prefixLength + bodyLength + suffixLength + 1);
+// Where a double-byte Shift_JIS character starts, and what may follow as its
+// second byte.
+bool IsShiftJisLead(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsShiftJisTrail(uint8_t byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+
+// A field of the MATMSG form ends at an unescaped ';', so a backslash or a
+// ';' of the body is stored with a backslash before it (5Ch 5Ch, 5Ch 3Bh).
+// The second byte of a double-byte character belongs to that character and is
+// never a backslash, even where it is 5Ch. The state carries a pending lead
+// byte from one piece of the body to the next. out null only counts; returns
+// the escaped length.
+struct BodyEscape {
+  bool bActive = false;
+  bool bAfterLead = false;
+};
+
+size_t EscapeBody(BodyEscape& state, const char* body, size_t length, char* out) {
+  if (!state.bActive) {
+    if (out != nullptr) std::memcpy(out, body, length);
+    return length;
+  }
+  size_t written = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<uint8_t>(body[i]);
+    if (state.bAfterLead && IsShiftJisTrail(byte)) {
+      state.bAfterLead = false;
+    } else {
+      state.bAfterLead = IsShiftJisLead(byte);
+      if (byte == '\\' || byte == ';') {
+        if (out != nullptr) out[written] = '\\';
+        ++written;
+      }
+    }
+    if (out != nullptr) out[written] = body[i];
+    ++written;
+  }
+  return written;
+}
+
+size_t EscapedLength(const BodyEscape& state, const char* body, size_t length) {
+  BodyEscape counting = state;
+  return EscapeBody(counting, body, length, nullptr);
+}
+
+// The DoCoMo tag is the one form whose body is escaped.
+BodyEscape BodyEscapeFor(const RunSettings& settings) {
+  BodyEscape state;
+  state.bActive = settings.chTagMarker == 'K' && settings.nTagKind == TagDocomo;
+  return state;
+}
+
+// Prefix, body (escaped as its tag needs) and suffix one after the other into
+// a new zero-terminated block.
+char* JoinSourceText(const RunSettings& settings, const char* prefix, size_t prefixLength, const char* body,
+                     size_t bodyLength, const char* suffix, size_t suffixLength) {
+  BodyEscape escape = BodyEscapeFor(settings);
+  const size_t escapedLength = EscapedLength(escape, body, bodyLength);
+  char* text = AllocZeroed(prefixLength + escapedLength + suffixLength + 1);
   if (text == nullptr) return nullptr;
   std::memcpy(text, prefix, prefixLength);
-  std::memcpy(text + prefixLength, body, bodyLength);
-  std::memcpy(text + prefixLength + bodyLength, suffix, suffixLength);
+  EscapeBody(escape, body, bodyLength, text + prefixLength);
+  std::memcpy(text + prefixLength + escapedLength, suffix, suffixLength);
   return text;
 }
 
@@ -42,8 +96,10 @@ char* JoinSourceText(const char* prefix, size_t prefixLength, const char* body, 
 void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, Console& console,
                            uint16_t lengthFound) {
   const char* body = buffers.szClipboardText;
+  const size_t dataLength = strnlen(body, sizeof buffers.szClipboardText);
+  // The bound counts the body as it is stored, escaped where the tag needs it.
   const size_t bodyLength =
-      lengthFound > MaxClipboardDataBytes ? lengthFound : strnlen(body, sizeof buffers.szClipboardText);
+      lengthFound > MaxClipboardDataBytes ? lengthFound : EscapedLength(BodyEscapeFor(settings), body, dataLength);
   const size_t prefixLength = std::strlen(buffers.szTagPrefix);
   const size_t suffixLength = std::strlen(buffers.szTagSuffix);
   const size_t length = bodyLength + prefixLength + suffixLength;
@@ -55,8 +111,8 @@ void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, 
     return;
   }
   if (length == 0) return;
-  settings.pszSourceText =
-      JoinSourceText(buffers.szTagPrefix, prefixLength, body, bodyLength, buffers.szTagSuffix, suffixLength);
+  settings.pszSourceText = JoinSourceText(settings, buffers.szTagPrefix, prefixLength, body, dataLength,
+                                          buffers.szTagSuffix, suffixLength);
 }
 
 // A failed import leaves the buffer as it was, all zero at start, which
@@ -77,19 +133,46 @@ int16_t StoredSourceLength(RunSettings& settings, size_t length) {
   return static_cast<int16_t>(length);
 }
 
-// Body bytes to make room for: the file's size where it has one, else as many
-// as the longest source text could hold; never more than the reader takes.
+// Body bytes the file may deliver: its size where it has one (text mode only
+// drops bytes), with two to spare, else as many as the longest source text
+// could hold; never more than the reader takes.
 size_t BodyCapacity(int32_t fileSize, uint32_t byteLimit) {
-  const uint32_t most = byteLimit < static_cast<uint32_t>(MaxSourceLength) ? byteLimit
-                                                                           : static_cast<uint32_t>(MaxSourceLength);
-  if (fileSize > 0 && static_cast<uint32_t>(fileSize) <= most) return static_cast<size_t>(fileSize);
-  return static_cast<size_t>(most);
+  const size_t spare = 2;
+  const auto longest = static_cast<size_t>(MaxSourceLength);
+  const size_t most = byteLimit < longest ? static_cast<size_t>(byteLimit) : longest;
+  if (fileSize > 0 && static_cast<size_t>(fileSize) <= most) return static_cast<size_t>(fileSize) + spare;
+  return most + spare;
 }
 
-// Appends the file piece by piece behind the prefix already in text. Returns
-// the new length; sets bSourceRefused when the file cannot be read whole.
-size_t AppendFilePieces(RunSettings& settings, Console& console, TextFile& file, const char* fileName,
-                        char* text, size_t length, size_t capacity, size_t suffixLength) {
+// Room for the body as stored: an escaped byte takes two, and a text longer
+// than nSourceLength holds is refused before it is stored. Where the reader
+// takes fewer bytes than that (a machine whose heap is small), the room is
+// that bound, and an escaped text that needs more is refused.
+size_t StoredBodyCapacity(const BodyEscape& escape, size_t bodyCapacity, uint32_t byteLimit) {
+  const auto longest = static_cast<size_t>(MaxSourceLength);
+  const size_t bound = byteLimit < longest ? static_cast<size_t>(byteLimit) : longest;
+  if (!escape.bActive) return bodyCapacity < bound ? bodyCapacity : bound;
+  // Compared before doubling, so that a 16-bit size cannot wrap.
+  return bodyCapacity < bound / 2 ? 2 * bodyCapacity : bound;
+}
+
+// The text being read from the file behind its prefix.
+struct FileText {
+  char* pszText = nullptr;
+  size_t nLength = 0;        // bytes stored, prefix included
+  size_t nBodyRead = 0;      // body bytes as the file delivered them, before escaping
+  size_t nBodyCapacity = 0;  // body bytes the file may deliver
+  size_t nStoredCapacity = 0;  // body bytes there is room for, escaped
+  size_t nBodyStored = 0;      // body bytes stored, escaped
+  BodyEscape escape;
+};
+
+// Appends the file piece by piece behind the prefix already in the text.
+// Sets bSourceRefused when the file cannot be read whole: a read error, a
+// text too long for nSourceLength, or a file that grew past the size learnt
+// at its opening, whose text would be neither the old nor the new one.
+void AppendFilePieces(RunSettings& settings, Console& console, TextFile& file, const char* fileName,
+                      FileText& text, size_t suffixLength) {
   char piece[LineBufferBytes];
   for (;;) {
     const int16_t delivered = ReadTextPiece(file, piece, LineBufferBytes);
@@ -104,20 +187,27 @@ size_t AppendFilePieces(RunSettings& settings, Console& console, TextFile& file,
     if (settings.nTagKind == TagAu && pieceLength > 0 && piece[pieceLength - 1] == '\n') {
       piece[pieceLength - 1] = ' ';
     }
-    if (length + pieceLength + suffixLength > static_cast<size_t>(MaxSourceLength)) {
+    const size_t storedLength = EscapedLength(text.escape, piece, pieceLength);
+    if (text.nLength + storedLength + suffixLength > static_cast<size_t>(MaxSourceLength)) {
       settings.bSourceRefused = 1;
       break;
     }
-    // Only a file that grew after its size was learnt can pass the capacity.
-    if (length + pieceLength + suffixLength + 1 > capacity) {
+    if (text.nBodyRead + pieceLength > text.nBodyCapacity) {
       ConsoleWrite(console, DiagnosticFileTotalSizeOver);
+      settings.bSourceRefused = 1;
       break;
     }
-    std::memcpy(text + length, piece, pieceLength);
-    length += pieceLength;
+    // An escaped text longer than the reader's bound is refused like a long one.
+    if (text.nBodyStored + storedLength > text.nStoredCapacity) {
+      settings.bSourceRefused = 1;
+      break;
+    }
+    EscapeBody(text.escape, piece, pieceLength, text.pszText + text.nLength);
+    text.nLength += storedLength;
+    text.nBodyStored += storedLength;
+    text.nBodyRead += pieceLength;
     if (settings.bDebug == 1) ConsolePrint(console, TraceFilePiece, piece);
   }
-  return length;
 }
 
 }  // namespace
@@ -153,9 +243,9 @@ void DecodeCommandlineText(RunSettings& settings, Console& console, const char* 
   const size_t prefixLength = std::strlen(prefix);
   const size_t bodyLength = std::strlen(text);
   const size_t suffixLength = std::strlen(suffix);
-  const size_t length = prefixLength + bodyLength + suffixLength;
+  const size_t length = prefixLength + EscapedLength(BodyEscapeFor(settings), text, bodyLength) + suffixLength;
   settings.nSourceLength = StoredSourceLength(settings, length);
-  settings.pszSourceText = JoinSourceText(prefix, prefixLength, text, bodyLength, suffix, suffixLength);
+  settings.pszSourceText = JoinSourceText(settings, prefix, prefixLength, text, bodyLength, suffix, suffixLength);
   if (settings.bDebug == 1) {
     ConsolePrint(console, TraceDecodeCommandlineText, static_cast<int>(length),
                  settings.pszSourceText != nullptr ? settings.pszSourceText : TraceNullText);
@@ -170,29 +260,31 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
   // Opened once: a pipe gives its data to the first open only.
   TextFile file;
   const int16_t opened = OpenTextFile(file, fileName, MaxInputFileBytes);
-  const size_t capacity =
-      prefixLength + BodyCapacity(opened ? QueryFileSize(file) : 0, file.nByteLimit) + suffixLength + 3;
-  char* text = AllocZeroed(capacity);
-  settings.pszSourceText = text;
-  if (text == nullptr) {
+  FileText text;
+  text.escape = BodyEscapeFor(settings);
+  text.nBodyCapacity = BodyCapacity(opened ? QueryFileSize(file) : 0, file.nByteLimit);
+  text.nStoredCapacity = StoredBodyCapacity(text.escape, text.nBodyCapacity, file.nByteLimit);
+  // Room for the suffix and a zero byte behind the longest body.
+  text.pszText = AllocZeroed(prefixLength + text.nStoredCapacity + suffixLength + 1);
+  settings.pszSourceText = text.pszText;
+  if (text.pszText == nullptr) {
     CloseTextFile(file);
     return 0;
   }
-  // Terminators included: the capacity leaves room for the suffix and a zero byte.
-  std::memcpy(text, prefix, prefixLength + 1);
-  size_t length = prefixLength;
+  std::memcpy(text.pszText, prefix, prefixLength + 1);
+  text.nLength = prefixLength;
 
   if (opened) {
-    length = AppendFilePieces(settings, console, file, fileName, text, length, capacity, suffixLength);
+    AppendFilePieces(settings, console, file, fileName, text, suffixLength);
     if (file.bOverLimit) settings.bSourceRefused = 1;
     CloseTextFile(file);
   } else {
     ConsolePrint(console, DiagnosticCantOpen, fileName);
     settings.bSourceRefused = 1;
   }
-  std::memcpy(text + length, suffix, suffixLength + 1);
-  length += suffixLength;
-  settings.nSourceLength = settings.bSourceRefused ? 0 : static_cast<int16_t>(length);
+  std::memcpy(text.pszText + text.nLength, suffix, suffixLength + 1);
+  text.nLength += suffixLength;
+  settings.nSourceLength = settings.bSourceRefused ? 0 : static_cast<int16_t>(text.nLength);
   return settings.nSourceLength;
 }
 

@@ -1,10 +1,15 @@
-// Fuzz target for the whole program: an argument vector and the bytes of an
-// input file, run through the driver in a scratch folder with a recording
-// console, a screen of its own and no System Manager. Every run must end in
-// one of the specified outcomes and leave no file but a complete image.
+// Fuzz target for the whole program: an argument vector, the clipboard and
+// the bytes of an input file, run through the driver in a scratch folder with
+// a recording console, a recording screen and a scripted System Manager.
+// Every run must end in one of the specified outcomes, leave no file but a
+// complete image, show the screen and wait for the key exactly when it drew,
+// and leave an opened clipboard closed.
 //
 // Input layout: one byte for the argument count (mod 16), then each argument
-// as a length byte and that many bytes; the rest is the content of in.txt.
+// as a length byte and that many bytes; then the clipboard: a byte of flags
+// (1: the open fails, 2: no "TEXT", 4: no "GLEDBIN"), a two-byte length (low
+// byte first, cut to what is left) and that many bytes, the data of both
+// representations; the rest is the content of in.txt.
 // File names are kept inside the scratch folder: a name given to /IF or /OF,
 // unless it is one of a few devices, has its slashes turned into '_' and the
 // folder put before it.
@@ -22,11 +27,13 @@
 #include "app/messages.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/recording_screen_view.h"
+#include "tests/support/scripted_system_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr char InputName[] = "in.txt";
+constexpr char ClipboardIndexNg[] = "index NG \n";
 const char* const KeptDevices[] = {"/dev/null", "/dev/zero", "/dev/full"};
 
 void Check(bool condition) {
@@ -55,10 +62,24 @@ std::string KeptInside(std::string argument, const std::string& dir) {
   return argument.substr(0, 3) + dir + "/" + name;
 }
 
+constexpr uint8_t ClipboardOpenFails = 1;
+constexpr uint8_t ClipboardWithoutText = 2;
+constexpr uint8_t ClipboardWithoutGledbin = 4;
+
 struct Input {
   std::vector<std::string> args;
+  uint8_t clipboardFlags = ClipboardOpenFails;
+  std::string clipboardData;
   std::string fileContent;
 };
+
+// Takes up to count bytes from the input.
+std::string Take(const uint8_t* data, size_t size, size_t& at, size_t count) {
+  const size_t take = count < size - at ? count : size - at;
+  std::string bytes(reinterpret_cast<const char*>(data + at), take);
+  at += take;
+  return bytes;
+}
 
 Input Split(const uint8_t* data, size_t size, const std::string& dir) {
   Input in;
@@ -66,14 +87,17 @@ Input Split(const uint8_t* data, size_t size, const std::string& dir) {
   const size_t count = size > 0 ? static_cast<size_t>(data[at++] % 16u) : 0;
   for (size_t i = 0; i < count && at < size; ++i) {
     const size_t length = data[at++];
-    const size_t take = length < size - at ? length : size - at;
-    std::string arg(reinterpret_cast<const char*>(data + at), take);
-    at += take;
+    std::string arg = Take(data, size, at, length);
     // The command line cannot carry a zero byte: the argument ends there.
     arg.resize(std::strlen(arg.c_str()));
     in.args.push_back(KeptInside(arg, dir));
   }
-  in.fileContent.assign(reinterpret_cast<const char*>(data + at), size - at);
+  if (at < size) in.clipboardFlags = data[at++];
+  const std::string length = Take(data, size, at, 2);
+  size_t clipboardLength = 0;
+  for (size_t i = length.size(); i-- > 0;) clipboardLength = clipboardLength * 256 + static_cast<uint8_t>(length[i]);
+  in.clipboardData = Take(data, size, at, clipboardLength);
+  in.fileContent = Take(data, size, at, size - at);
   return in;
 }
 
@@ -97,7 +121,9 @@ uint32_t U32At(const std::string& bytes, size_t at) {
 void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int argc) {
   switch (result) {
     case tarvo::ResultSuccess:
-      Check(debug ? EndsWith(output, tarvo::TraceMain07) : output.empty());
+      // A clipboard without the representation asked for says so; with a
+      // mail-launch tag the tag alone is encoded.
+      Check(debug ? EndsWith(output, tarvo::TraceMain07) : (output.empty() || output == ClipboardIndexNg));
       break;
     case tarvo::ResultMissingInputOrOutput:
       Check(EndsWith(output, argc <= 1 ? tarvo::MessageMissingParameters : tarvo::MessageMissingInputOrOutput));
@@ -130,6 +156,31 @@ void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings
   if (!wroteFile || outputName != InputName) Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
 }
 
+// The screen shows the drawn symbol once and then the key is waited for,
+// exactly when a run that draws succeeds.
+void CheckScreen(int16_t result, const tarvo::RunSettings& s, const tarvo::test::RecordingConsole& console,
+                 const tarvo::test::RecordingScreenView& screen) {
+  const bool drew = result == tarvo::ResultSuccess && (s.nOutputFlags & tarvo::OutputCgaScreen) != 0;
+  Check(screen.shows.size() == (drew ? 1u : 0u));
+  Check(console.keyWaits == (drew ? 1 : 0));
+  if (drew) Check(screen.shows[0].keyWaitsBefore == 0 && screen.shows[0].sidePixels > 0);
+}
+
+// At most one import: open, then find, read and close, or close after a
+// failed find; a failed open is not followed by anything.
+void CheckClipboard(const tarvo::test::ScriptedSystemManager& manager) {
+  const std::vector<uint16_t>& calls = manager.calls;
+  if (calls.empty()) return;
+  Check(calls[0] == tarvo::SmOpenClipboard);
+  if (manager.nOpenResult != 0) {
+    Check(calls.size() == 1);
+    return;
+  }
+  Check(calls.size() >= 3 && calls.size() <= 4 && calls[1] == tarvo::SmFindRepresentation &&
+        calls.back() == tarvo::SmCloseClipboard);
+  if (calls.size() == 4) Check(calls[2] == tarvo::SmReadRepresentation);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -143,11 +194,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto video = std::make_unique<tarvo::VideoMemory>();
   tarvo::test::RecordingConsole console;
   tarvo::test::RecordingScreenView screen(console);
-  const tarvo::Machine machine{console, *video, tarvo::AbsentSystemManager(), screen};
+  tarvo::test::ScriptedSystemManager clipboard;
+  clipboard.nOpenResult = (in.clipboardFlags & ClipboardOpenFails) != 0 ? 1 : 0;
+  if ((in.clipboardFlags & ClipboardWithoutText) == 0) clipboard.representations["TEXT"] = in.clipboardData;
+  if ((in.clipboardFlags & ClipboardWithoutGledbin) == 0) clipboard.representations["GLEDBIN"] = in.clipboardData;
+  const tarvo::Machine machine{console, *video, clipboard, screen};
   const int argc = static_cast<int>(argv.size());
   const int16_t result = tarvo::RunDriver(*run, machine, argc, argv.data());
 
   CheckOutcome(result, console.output, run->settings.bDebug, argc);
+  CheckScreen(result, run->settings, console, screen);
+  CheckClipboard(clipboard);
   CheckFiles(scratch.Path(), result, run->settings, in.fileContent);
   for (const std::string& name : Names(scratch.Path())) std::filesystem::remove(scratch.Path(name));
   return 0;

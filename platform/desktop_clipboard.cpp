@@ -42,8 +42,21 @@ long NowMs() {
   return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// A run started with SIGCHLD ignored (as some launchers do) would have its
+// children reaped by the kernel, and waiting for the helper would fail.
+void LetChildrenBeWaitedFor() {
+  struct sigaction current {};
+  if (sigaction(SIGCHLD, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  sigaction(SIGCHLD, &defaults, nullptr);
+}
+
 // Stdin and stderr on /dev/null, stdout into the pipe; SIGPIPE as by default
-// whatever this process does with it.
+// whatever this process does with it. The helper leads a process group of its
+// own, so that whatever it starts is ended with it.
 int SpawnHelper(const char* const* argv, int outputFd, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -56,7 +69,8 @@ int SpawnHelper(const char* const* argv, int outputFd, pid_t& pid) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -87,22 +101,33 @@ int ReadHelperOutput(int fd, long deadline, HelperOutput& output) {
   }
 }
 
-// Waits for the child until the deadline, then ends it; returns its status,
-// or -1 when it had to be ended.
+// Ends the helper's process group: the helper and whatever it started. The
+// helper is not yet reaped, so its number cannot have passed to another group.
+void EndHelperGroup(pid_t pid) { kill(-pid, SIGKILL); }
+
+// Waits for the helper to end until the deadline, else ends it; then ends
+// what it left behind in its group and reaps it. Returns its status, or -1
+// when it had to be ended.
 int ReapHelper(pid_t pid, long deadline) {
-  int status = 0;
+  int ended = 0;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0 && errno != EINTR) return -1;
+    siginfo_t info{};
+    // WNOWAIT: the helper stays unreaped, and its group number stays its own.
+    const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (waited == 0 && info.si_pid == pid) {
+      ended = 1;
+      break;
+    }
+    if (waited < 0 && errno != EINTR) break;
     if (NowMs() >= deadline) break;
     const timespec pause{0, ReapPollNanoseconds};
     nanosleep(&pause, nullptr);
   }
-  kill(pid, SIGKILL);
+  EndHelperGroup(pid);
+  int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return -1;
+  return ended ? status : -1;
 }
 
 // Copies bytes into the representation, with every line break as CR LF
@@ -205,6 +230,7 @@ int RunClipboardHelper(const char* const* argv, int timeLimitMs, HelperOutput& o
   output = HelperOutput{};
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 0;
+  LetChildrenBeWaitedFor();
   pid_t pid = 0;
   const int spawnError = SpawnHelper(argv, fds[1], pid);
   close(fds[1]);
@@ -217,7 +243,7 @@ int RunClipboardHelper(const char* const* argv, int timeLimitMs, HelperOutput& o
   const int complete = output.pbyText != nullptr && ReadHelperOutput(fds[0], deadline, output);
   close(fds[0]);
   // A helper cut at the bound or hung is ended; a finished one is reaped.
-  if (!complete || output.bCut) kill(pid, SIGKILL);
+  if (!complete || output.bCut) EndHelperGroup(pid);
   const int status = ReapHelper(pid, deadline);
   const int succeeded = complete && (output.bCut || (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0));
   if (!succeeded) {

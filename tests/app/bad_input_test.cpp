@@ -417,6 +417,8 @@ std::vector<BadInputCase> Cases() {
       Writes({"InputWithCarriageReturnsAlone", {"/IFin/cr.txt", "/OFx.bmp"}, "", 0}, "abc", Size4),
       {"InputDevZero", {"/IF/dev/zero", "/OFx.bmp"}, Capacity, 2},
       {"InputSparseThreeGigabytes", {"/IFin/sparse.txt", "/OFx.bmp"}, Capacity, 2},
+      // Reading fails after the tag is in place: no symbol of the tag alone.
+      {"InputReadErrorDocomo", {"/IF/proc/self/mem", "/KD", "/OFx.bmp"}, CantOpen("/proc/self/mem"), 2},
       // Output names.
       {"OutputDirectory", {"/ITabc", "/OFout/adir"}, SaveFailed, 3},
       {"OutputInMissingDirectory", {"/ITabc", "/OFout/missing/x.bmp"}, SaveFailed, 3},

@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "MATMSG:TO:;SUB:;BODY:" + std::string(2025, 'q') + ";;"},
         ClipboardRunCase{"DocomoPast2048", {"/KD", "/IB"}, {{"TEXT", std::string(2026, 'q')}}, 0, Over + Missing02,
                          1, std::nullopt},
+        // The bound counts the escaped body: one ';' takes two bytes.
+        ClipboardRunCase{"DocomoEscapedUpTo2048", {"/KD", "/IB"}, {{"TEXT", std::string(2023, 'q') + ";"}}, 0, "",
+                         0, "MATMSG:TO:;SUB:;BODY:" + std::string(2023, 'q') + "\\;;;"},
+        ClipboardRunCase{"DocomoEscapedPast2048", {"/KD", "/IG"}, {{"GLEDBIN", std::string(2024, 'q') + "\\"}}, 0,
+                         Over + Missing02, 1, std::nullopt},
         ClipboardRunCase{"AuUpTo2048", {"/KA", "/IG"}, {{"GLEDBIN", std::string(2035, 'q')}}, 0, "", 0,
                          "MAILTO:\nBODY:" + std::string(2035, 'q')},
         ClipboardRunCase{"AuPast2048", {"/KA", "/IG"}, {{"GLEDBIN", std::string(2036, 'q')}}, 0, Over + Missing02,

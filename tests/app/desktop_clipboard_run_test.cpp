@@ -62,6 +62,20 @@ TEST_F(DesktopClipboardRun, ACopiedTextBecomesTheSymbol) {
   }
 }
 
+// Hotkey launchers may start the run with SIGCHLD ignored; the clipboard is
+// read all the same.
+TEST_F(DesktopClipboardRun, ARunStartedWithChildSignalsIgnoredReadsTheClipboard) {
+  ASSERT_TRUE(display_.SetClipboard("copied text"));
+  const std::string bmp = dir_.Path("ignored.bmp");
+  const ProcessResult r =
+      test::RunProcess("env", {"--ignore-signal=CHLD", test::TarvoExecutable(), "/IB", "/OF" + bmp});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.standardOutput, "");
+  const auto decoded = test::DecodeWithZxingReader(bmp);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(decoded->bytes, "copied text");
+}
+
 TEST_F(DesktopClipboardRun, ATextLongerThanTheClipboardBufferIsRefused) {
   ASSERT_TRUE(display_.SetClipboard(std::string(3000, 'a')));
   const std::string refusal = std::string(MessageClipboardOver) + MessageMissingInputOrOutput;

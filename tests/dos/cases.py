@@ -66,7 +66,7 @@ INPUT_FILES = {
     'EMPTY.TXT': b'',
     # Lengths between the capacities of the version before and the version
     # named, at level L up to version 27 and at level H beyond: the DOS build
-    # reads at most 1920 bytes of a file.
+    # reads no more of a file than its heap holds (the README gives the bound).
     'L7.TXT': _letters(145, 7),
     'L10.TXT': _letters(250, 10),
     'L20.TXT': _letters(830, 20),

@@ -1,7 +1,9 @@
 #include "platform/desktop_clipboard.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/clipboard.h"
 #include "platform/desktop_clipboard_internal.h"
@@ -152,6 +155,73 @@ TEST_F(FakeHelpers, AHungOrFailingHelperGivesNothingAndIsReaped) {
   }
 }
 
+// True once the process is gone or a zombie that nobody runs, within a few
+// seconds (a reparented zombie waits for its new parent to reap it).
+bool EndsSoon(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// What a helper starts ends with it: it leads a process group of its own,
+// which is ended when the helper is done or stopped.
+TEST_F(FakeHelpers, WhatAHelperStartsDoesNotOutliveIt) {
+  const struct {
+    const char* name;
+    const char* body;
+    int result;
+    const char* text;
+  } cases[] = {
+      // The sleeper keeps the output open, so the helper looks hung.
+      {"GrandchildHoldsTheOutput", "/bin/sleep 30 & echo $! > sleeper.pid; printf x", 0, "<none>"},
+      {"GrandchildLeftBehind", "(exec >/dev/null; exec /bin/sleep 30) & echo $! > sleeper.pid; printf x", 1, "x"},
+      {"GrandchildOfAHelperCutAtTheBound",
+       "(exec >/dev/null; exec /bin/sleep 30) & echo $! > sleeper.pid; exec /usr/bin/head -c 100000 /dev/zero", 1,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    std::remove(dir_.Path("sleeper.pid").c_str());
+    AddHelper("helper", std::string("cd ") + dir_.Path() + "; " + c.body);
+    const char* const argv[] = {"helper", nullptr};
+    HelperOutput output;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunClipboardHelper(argv, 500, output), c.result) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+    if (c.text != nullptr) {
+      EXPECT_EQ(Text(output), c.text) << c.name;
+    }
+    std::free(output.pbyText);
+    const std::string sleeper = ReadFileBytes(dir_.Path("sleeper.pid"));
+    ASSERT_FALSE(sleeper.empty()) << c.name;
+    EXPECT_TRUE(EndsSoon(static_cast<pid_t>(std::stol(sleeper)))) << c.name;
+    EXPECT_TRUE(NoChildLeft()) << c.name;
+  }
+}
+
+// Launchers may start the run with SIGCHLD ignored, which would let the
+// kernel reap the helper before its status is read.
+TEST_F(FakeHelpers, AHelperIsReadWhenTheRunStartedWithChildSignalsIgnored) {
+  AddHelper("helper", "printf 'from helper'");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+  const char* const argv[] = {"helper", nullptr};
+  HelperOutput output;
+  const int result = RunClipboardHelper(argv, ClipboardHelperTimeLimitMs, output);
+  sigaction(SIGCHLD, &before, nullptr);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Text(output), "from helper");
+  std::free(output.pbyText);
+  EXPECT_TRUE(NoChildLeft());
+}
+
 TEST_F(FakeHelpers, AMissingHelperCannotBeStarted) {
   const char* const argv[] = {"no-such-helper", nullptr};
   HelperOutput output;
@@ -251,6 +321,7 @@ TEST(ClipboardRepresentation, LengthsPastTheWordOrTheBoundAreReportedAsTheLarges
       {"CutText", std::string(ClipboardCaptureBytes, 'a'), 1, 0, LongestReportedLength},
       {"CutGledbin", "a\n" + std::string(ClipboardCaptureBytes - 2, 'b'), 1, 1, LongestReportedLength},
       {"CutTextWithItsLineWhole", "abc\n" + std::string(ClipboardCaptureBytes - 4, 'b'), 1, 0, 3},
+      {"CutTextWithItsLineEndedByALoneCr", "abc\r" + std::string(ClipboardCaptureBytes - 4, 'b'), 1, 0, 3},
   };
   for (const auto& c : cases) {
     ClipboardRepresentation out;
