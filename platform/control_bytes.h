@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/text_encoding.h"
+#include "platform/linux/text_encoding.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop_clipboard.h"
+#include "platform/linux/desktop_clipboard.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/clipboard.h"
-#include "platform/desktop_clipboard_internal.h"
+#include "platform/linux/desktop_clipboard_internal.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"

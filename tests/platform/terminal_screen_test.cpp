@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/terminal_screen_internal.h"
+#include "platform/linux/terminal_screen_internal.h"
 #include "tests/support/random.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_picture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/user_language_internal.h"
+#include "platform/linux/user_language_internal.h"
 #include "tests/support/scoped_environment.h"
 
 namespace tarvo {

@@ -1,4 +1,4 @@
-#include "platform/terminal_key.h"
+#include "platform/linux/terminal_key.h"
 
 #include <fcntl.h>
 #include <signal.h>

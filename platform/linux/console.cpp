@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/control_bytes.h"
-#include "platform/terminal_key.h"
-#include "platform/text_encoding.h"
+#include "platform/linux/terminal_key.h"
+#include "platform/linux/text_encoding.h"
 
 namespace tarvo {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/terminal_screen_internal.h"
-#include "platform/text_encoding.h"
+#include "platform/linux/terminal_screen_internal.h"
+#include "platform/linux/text_encoding.h"
 
 namespace tarvo {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/user_language_internal.h"
+#include "platform/linux/user_language_internal.h"
 
 namespace tarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/desktop_clipboard.h"
+#include "platform/linux/desktop_clipboard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/desktop_clipboard_internal.h"
-#include "platform/text_encoding.h"
+#include "platform/linux/desktop_clipboard_internal.h"
+#include "platform/linux/text_encoding.h"
 
 namespace tarvo {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/host.h"
 
-#include "platform/desktop_clipboard.h"
-#include "platform/process_signals.h"
+#include "platform/linux/desktop_clipboard.h"
+#include "platform/linux/process_signals.h"
 
 namespace tarvo {
 

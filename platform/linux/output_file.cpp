@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/output_file_attributes.h"
-#include "platform/output_file_in_place.h"
+#include "platform/linux/output_file_attributes.h"
+#include "platform/linux/output_file_in_place.h"
 
 namespace tarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/output_file_attributes.h"
+#include "platform/linux/output_file_attributes.h"
 
 #include <linux/limits.h>
 #include <sys/xattr.h>

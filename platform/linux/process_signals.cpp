@@ -1,4 +1,4 @@
-#include "platform/process_signals.h"
+#include "platform/linux/process_signals.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "platform/output_file_in_place.h"
+#include "platform/linux/output_file_in_place.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
