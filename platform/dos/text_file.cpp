@@ -1,4 +1,5 @@
 #include "platform/text_file.h"
+#include "platform/text_file_internal.h"
 
 #include <cstdlib>
 
@@ -7,12 +8,6 @@
 
 namespace tarvo {
 namespace {
-
-constexpr int CarriageReturn = 0x0D;
-constexpr int LineFeedByte = 0x0A;
-constexpr int CtrlZ = 0x1A;
-constexpr int EndOfInput = -1;
-constexpr int ReadFailed = -2;
 
 // Bytes read from the file at a time, into a block from the heap.
 constexpr uint16_t DosTextBlockBytes = 128;
@@ -36,21 +31,6 @@ uint32_t InputFileBytes() {
   return largest > HeapReserveBytes ? static_cast<uint32_t>(largest - HeapReserveBytes) : 0;
 }
 
-int PeekByte(TextFile& file) {
-  if (file.nBlockNext == file.nBlockUsed) {
-    DosRegisters r;
-    r.ax = DosRead;
-    r.bx = static_cast<uint16_t>(file.nHandle);
-    r.cx = DosTextBlockBytes;
-    r.dx = DataOffset(file.pbyBlock);
-    if (CallDos(r)) return ReadFailed;
-    if (r.ax == 0) return EndOfInput;
-    file.nBlockUsed = r.ax;
-    file.nBlockNext = 0;
-  }
-  return file.pbyBlock[file.nBlockNext];
-}
-
 // 1 when the call succeeds, with the position DX:AX in position.
 int16_t Seek(const TextFile& file, uint16_t how, uint32_t& position) {
   DosRegisters r;
@@ -62,6 +42,21 @@ int16_t Seek(const TextFile& file, uint16_t how, uint32_t& position) {
 }
 
 }  // namespace
+
+int PeekTextFileByte(TextFile& file) {
+  if (file.nBlockNext == file.nBlockUsed) {
+    DosRegisters r;
+    r.ax = DosRead;
+    r.bx = static_cast<uint16_t>(file.nHandle);
+    r.cx = DosTextBlockBytes;
+    r.dx = DataOffset(file.pbyBlock);
+    if (CallDos(r)) return TextFileReadFailed;
+    if (r.ax == 0) return TextFileEndOfInput;
+    file.nBlockUsed = r.ax;
+    file.nBlockNext = 0;
+  }
+  return file.pbyBlock[file.nBlockNext];
+}
 
 int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   file = TextFile{};
@@ -89,30 +84,6 @@ int64_t TextFileSize(const TextFile& file) {
   uint32_t start = 0;
   if (!Seek(file, DosSeekFromEnd, size) || !Seek(file, DosSeekFromStart, start)) return -1;
   return size;
-}
-
-int16_t ReadTextPiece(TextFile& file, char* buffer, int16_t size) {
-  if (size < 1) return 0;
-  int16_t stored = 0;
-  while (!file.bEnded && stored < size - 1) {
-    const int c = PeekByte(file);
-    if (c == ReadFailed) return -1;
-    if (c == EndOfInput || file.nBytesTaken == file.nByteLimit) {
-      file.bOverLimit = c == EndOfInput ? 0 : 1;
-      file.bEnded = 1;
-      break;
-    }
-    ++file.nBlockNext;
-    ++file.nBytesTaken;
-    if (c == CtrlZ) {
-      file.bEnded = 1;
-    } else if (c != CarriageReturn) {
-      buffer[stored++] = static_cast<char>(c);
-      if (c == LineFeedByte) break;
-    }
-  }
-  buffer[stored] = 0;
-  return stored;
 }
 
 void CloseTextFile(TextFile& file) {
