@@ -117,8 +117,30 @@ uint32_t U32At(const std::string& bytes, size_t at) {
   return v;
 }
 
-// The result and the message that ends the output belong together.
-void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int argc) {
+// The first argument that asks for the usage or the version, as the driver
+// looks for it before anything else.
+tarvo::InfoRequest FirstInfoRequest(const std::vector<const char*>& argv) {
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const tarvo::InfoRequest request = tarvo::InfoRequestOf(argv[i]);
+    if (request != tarvo::InfoRequest::None) return request;
+  }
+  return tarvo::InfoRequest::None;
+}
+
+std::string JoinedUsage() {
+  std::string usage;
+  for (const char* line : tarvo::UsageLines) usage += line;
+  return usage;
+}
+
+// The result and the message that ends the output belong together; a run
+// that asks for the usage or the version prints it alone and succeeds.
+void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int argc, tarvo::InfoRequest request) {
+  if (request != tarvo::InfoRequest::None) {
+    Check(result == tarvo::ResultSuccess);
+    Check(output == (request == tarvo::InfoRequest::Usage ? JoinedUsage() : std::string(tarvo::VersionLine)));
+    return;
+  }
   switch (result) {
     case tarvo::ResultSuccess:
       // A clipboard without the representation asked for says so; with a
@@ -202,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int argc = static_cast<int>(argv.size());
   const int16_t result = tarvo::RunDriver(*run, machine, argc, argv.data());
 
-  CheckOutcome(result, console.output, run->settings.bDebug, argc);
+  CheckOutcome(result, console.output, run->settings.bDebug, argc, FirstInfoRequest(argv));
   CheckScreen(result, run->settings, console, screen);
   CheckClipboard(clipboard);
   CheckFiles(scratch.Path(), result, run->settings, in.fileContent);
