@@ -1,4 +1,5 @@
 #include "app/driver.h"
+#include "app/driver_internal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -39,11 +39,6 @@ struct Machine {
   UserLanguage language = UserLanguage::Japanese;
 };
 
-// What an argument asks for before any run: "/?", "-h" and "--help" the
-// usage, "--version" the version line. Only the whole argument counts.
-enum class InfoRequest : int16_t { None, Usage, Version };
-InfoRequest InfoRequestOf(const char* argument);
-
 // Examines one argument and changes the settings; unlisted arguments and
 // out-of-range values fall back silently.
 void CheckCommandlineParam(RunSettings& settings, Console& console, const char* argument);

@@ -37,28 +37,11 @@ extern const char* const ReleaseHistoryLines[ReleaseHistoryLineCount];
 // The one line of --version: the name and the version of the usage text.
 extern const char VersionLine[];
 
-// English twins of the messages and the usage, printed in their place when
-// the user's language is English: plain printable ASCII, so that they read
-// the same in every character set. The result messages end with a line feed.
-extern const char MessageMissingParametersEnglish[];
-extern const char MessageMissingInputOrOutputEnglish[];
-extern const char MessageCapacityOverEnglish[];
-extern const char MessageSaveFailedEnglish[];
-extern const char MessageClipboardOverEnglish[];
-extern const char NoticeScreenCutEnglish[];
-extern const char NoticeTerminalTooSmallEnglish[];
-extern const char PromptKeyEndsRunEnglish[];
-extern const char NoticeNoTerminalEnglish[];
-extern const char* const UsageLinesEnglish[UsageLineCount];
-
-// A message of the program's own language and its English twin. A new
-// message with a twin is one more row of MessageTwins.
+// A message of the program's own language and its English twin.
 struct MessageTwin {
   const char* japanese;
   const char* english;
 };
-extern const MessageTwin MessageTwins[];
-extern const int16_t MessageTwinCount;
 
 // The English texts this build carries: the twins and the English usage; a
 // build whose machine always answers Japanese carries none (0, null).

@@ -1,6 +1,6 @@
 // The English twins of the messages and the usage, for a machine whose user
 // may read English.
-#include "app/messages.h"
+#include "app/messages_english_internal.h"
 
 namespace tarvo {
 

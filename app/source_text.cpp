@@ -169,8 +169,9 @@ struct FileText {
 
 // Appends the file piece by piece behind the prefix already in the text.
 // Sets bSourceRefused when the file cannot be read whole: a read error, a
-// text too long for nSourceLength, or a file that grew past the size learnt
-// at its opening, whose text would be neither the old nor the new one.
+// text too long for nSourceLength, or a file that grew more than two bytes
+// past the size learnt at its opening, whose text would be neither the old
+// nor the new one.
 void AppendFilePieces(RunSettings& settings, Console& console, TextFile& file, const char* fileName,
                       FileText& text, size_t suffixLength) {
   char piece[LineBufferBytes];

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/driver_internal.h"
 #include "app/messages.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/recording_screen_view.h"

@@ -1,6 +1,6 @@
 // Reading an input file as DOS text mode delivers it: carriage returns are
 // dropped and a Ctrl-Z byte ends the input. The file is opened once and read
-// in large blocks; a pipe or a device is read to its end like a file.
+// in blocks; a pipe or a device is read to its end like a file.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,13 @@
 
 namespace tarvo {
 
-constexpr size_t TextFileBlockBytes = 65536;
-
 struct TextFile {
   int nHandle = -1;
   int16_t bEnded = 0;      // a Ctrl-Z byte, the end of the file or the byte limit was met
   int16_t bOverLimit = 0;  // the file holds more than nByteLimit bytes; reading stopped there
   uint32_t nByteLimit = 0;
   uint32_t nBytesTaken = 0;  // bytes of the file consumed so far, carriage returns included
-  uint8_t* pbyBlock = nullptr;  // TextFileBlockBytes from the heap while the file is open
+  uint8_t* pbyBlock = nullptr;  // the machine's read block, from the heap while the file is open
   size_t nBlockUsed = 0;
   size_t nBlockNext = 0;
 };

@@ -1,7 +1,7 @@
 // The text-mode rules over any machine's reader: carriage returns are
 // dropped, a Ctrl-Z byte ends the input, pieces end after a line feed.
 #include "platform/text_file.h"
-#include "platform/text_file_internal.h"
+#include "platform/text_file_source.h"
 
 namespace tarvo {
 namespace {

@@ -22,11 +22,13 @@ constexpr uint16_t ReadOnlyAttribute = 0x01;
 constexpr uint16_t VolumeLabelAttribute = 0x08;
 constexpr uint16_t DirectoryAttribute = 0x10;
 
-void CloseHandle(uint16_t handle) {
+// 1 when DOS took the close: it writes its buffers out there, so a full disk
+// can first show at the close.
+int16_t CloseHandle(uint16_t handle) {
   DosRegisters r;
   r.ax = DosClose;
   r.bx = handle;
-  CallDos(r);
+  return CallDos(r) ? 0 : 1;
 }
 
 int16_t DeleteFile(const char* name) {
@@ -119,13 +121,21 @@ uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
 void CloseOutputFile(int16_t handle) { CloseHandle(static_cast<uint16_t>(handle)); }
 
 // DOS renames only onto a free name: the old file is deleted just before.
+// Nothing old is touched until the new file is closed whole; should the
+// rename fail after the old file is gone, the complete image stays under its
+// new name rather than losing both.
 int16_t FinishOutputFile(OutputFile& file) {
-  CloseOutputFile(file.nHandle);
-  if (!file.bReplacing) return 1;
+  const int16_t closed = CloseHandle(static_cast<uint16_t>(file.nHandle));
+  if (!file.bReplacing) return closed;
+  if (!closed) {
+    DiscardOutputFile(file);
+    return 0;
+  }
   DosRegisters attributes;
   attributes.ax = DosGetAttributes;
   attributes.dx = DataOffset(file.szTargetName);
-  if (!CallDos(attributes) && !DeleteFile(file.szTargetName)) {
+  const bool oldFileThere = !CallDos(attributes);
+  if (oldFileThere && !DeleteFile(file.szTargetName)) {
     DiscardOutputFile(file);
     return 0;
   }
@@ -134,7 +144,7 @@ int16_t FinishOutputFile(OutputFile& file) {
   rename.dx = DataOffset(file.szNewName);
   rename.di = DataOffset(file.szTargetName);
   if (CallDos(rename)) {
-    DiscardOutputFile(file);
+    if (!oldFileThere) DiscardOutputFile(file);
     return 0;
   }
   return 1;

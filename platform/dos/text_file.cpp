@@ -1,5 +1,5 @@
 #include "platform/text_file.h"
-#include "platform/text_file_internal.h"
+#include "platform/text_file_source.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 
 namespace tarvo {
 
-void WriteInTextMode(const char* bytes, size_t count, OutputSink sink, void* context) {
+void WriteInTextMode(const char* bytes, size_t count, ByteSink sink, void* context) {
   static const char CrLf[2] = {'\r', '\n'};
   size_t start = 0;
   for (size_t i = 0; i < count; ++i) {

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
+#include "platform/byte_sink.h"
+
 namespace tarvo {
 
-using OutputSink = void (*)(void* context, const char* bytes, size_t count);
-
 // Hands the bytes to sink in pieces, a line feed as CR LF.
-void WriteInTextMode(const char* bytes, size_t count, OutputSink sink, void* context);
+void WriteInTextMode(const char* bytes, size_t count, ByteSink sink, void* context);
 
 }  // namespace tarvo

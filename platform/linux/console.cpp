@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/control_bytes.h"
+#include "platform/linux/control_bytes.h"
 #include "platform/linux/terminal_key.h"
 #include "platform/linux/text_encoding.h"
 

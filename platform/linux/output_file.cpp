@@ -12,6 +12,7 @@
 
 #include "platform/linux/output_file_attributes.h"
 #include "platform/linux/output_file_in_place.h"
+#include "platform/linux/write_all.h"
 
 namespace tarvo {
 namespace {
@@ -300,14 +301,7 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
 }
 
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
-  uint16_t written = 0;
-  while (written < count) {
-    const ssize_t n = write(handle, data + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written = static_cast<uint16_t>(written + n);
-  }
-  return written;
+  return static_cast<uint16_t>(WriteAll(handle, data, count));
 }
 
 void CloseOutputFile(int16_t handle) { close(handle); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace tarvo {
@@ -35,23 +36,39 @@ bool Contains(const AttributeNames& list, const char* name) {
   return false;
 }
 
-// What the new file got from its directory (a default ACL) and the old one
-// lacks goes; then every attribute of the old file is copied.
-bool CopyAttributes(int newFile, int oldFile) {
+// The largest lists and value the system has, 192 KiB in all: from the heap,
+// not the stack.
+struct AttributeBuffers {
   AttributeNames oldNames;
   AttributeNames newNames;
+  char value[XATTR_SIZE_MAX];
+};
+
+// What the new file got from its directory (a default ACL) and the old one
+// lacks goes; then every attribute of the old file is copied.
+bool CopyAttributesWith(AttributeBuffers& buffers, int newFile, int oldFile) {
+  AttributeNames& oldNames = buffers.oldNames;
+  AttributeNames& newNames = buffers.newNames;
   if (!ListAttributes(oldFile, oldNames) || !ListAttributes(newFile, newNames)) return false;
   for (ssize_t at = 0; at < newNames.nBytes; at += static_cast<ssize_t>(std::strlen(newNames.szNames + at)) + 1) {
     const char* name = newNames.szNames + at;
     if (!Contains(oldNames, name) && fremovexattr(newFile, name) != 0) return false;
   }
-  char value[XATTR_SIZE_MAX];
+  char* value = buffers.value;
   for (ssize_t at = 0; at < oldNames.nBytes; at += static_cast<ssize_t>(std::strlen(oldNames.szNames + at)) + 1) {
     const char* name = oldNames.szNames + at;
-    const ssize_t length = fgetxattr(oldFile, name, value, sizeof value);
+    const ssize_t length = fgetxattr(oldFile, name, value, sizeof buffers.value);
     if (length < 0 || fsetxattr(newFile, name, value, static_cast<size_t>(length), 0) != 0) return false;
   }
   return true;
+}
+
+bool CopyAttributes(int newFile, int oldFile) {
+  auto* buffers = static_cast<AttributeBuffers*>(std::malloc(sizeof(AttributeBuffers)));
+  if (buffers == nullptr) return false;
+  const bool copied = CopyAttributesWith(*buffers, newFile, oldFile);
+  std::free(buffers);
+  return copied;
 }
 
 }  // namespace

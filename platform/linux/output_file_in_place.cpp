@@ -8,22 +8,13 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/linux/write_all.h"
+
 namespace tarvo {
 namespace {
 
 // Pieces of the copy, as large as the writes of the image itself.
 constexpr size_t CopyPieceBytes = 4096;
-
-bool WriteAllAt(int fd, const uint8_t* data, size_t count, off_t at) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = pwrite(fd, data + done, count - done, at + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Copies the bytes from begin to end of staging to the same place in target.
 bool CopyRange(int staging, int target, off_t begin, off_t end) {
@@ -33,7 +24,7 @@ bool CopyRange(int staging, int target, off_t begin, off_t end) {
     const size_t want = left < static_cast<off_t>(sizeof piece) ? static_cast<size_t>(left) : sizeof piece;
     const ssize_t n = pread(staging, piece, want, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || !WriteAllAt(target, piece, static_cast<size_t>(n), at)) return false;
+    if (n <= 0 || WriteAllAt(target, piece, static_cast<size_t>(n), at) != static_cast<size_t>(n)) return false;
     at += n;
   }
   return true;

@@ -10,6 +10,7 @@
 
 #include "platform/linux/terminal_screen_internal.h"
 #include "platform/linux/text_encoding.h"
+#include "platform/linux/write_all.h"
 
 namespace tarvo {
 namespace {
@@ -45,15 +46,7 @@ struct TerminalWriter {
 };
 
 void Flush(TerminalWriter& out) {
-  size_t done = 0;
-  while (!out.failed && done < out.used) {
-    const ssize_t written = write(out.fd, out.bytes + done, out.used - done);
-    if (written > 0) {
-      done += static_cast<size_t>(written);
-    } else if (written < 0 && errno != EINTR) {
-      out.failed = 1;
-    }
-  }
+  if (!out.failed && WriteAll(out.fd, out.bytes, out.used) != out.used) out.failed = 1;
   out.used = 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/byte_sink.h"
+
 namespace tarvo {
 
 // 1 when the character set of the user's locale (LC_CTYPE from the
@@ -18,7 +20,6 @@ long Utf8ToCp932(const char* in, size_t length, char* out, size_t capacity);
 
 // Hands code-page-932 text to sink as UTF-8, in pieces; a byte sequence that
 // is not valid code page 932 is handed on unchanged.
-using ByteSink = void (*)(void* context, const char* bytes, size_t count);
 void Cp932ToUtf8(const char* in, size_t length, ByteSink sink, void* context);
 
 }  // namespace tarvo

@@ -1,5 +1,5 @@
 #include "platform/text_file.h"
-#include "platform/text_file_internal.h"
+#include "platform/text_file_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +9,12 @@
 #include <cstdlib>
 
 namespace tarvo {
+namespace {
+
+// Bytes read from the file at a time, into a block from the heap.
+constexpr size_t TextFileBlockBytes = 65536;
+
+}  // namespace
 
 int PeekTextFileByte(TextFile& file) {
   if (file.nBlockNext == file.nBlockUsed) {

@@ -14,6 +14,7 @@
 
 #include "app/driver.h"
 #include "app/messages.h"
+#include "app/messages_english_internal.h"
 #include "qr/encode_symbol.h"
 #include "tests/app/cli_decoders.h"
 #include "tests/support/pseudo_terminal.h"

@@ -1,4 +1,5 @@
 #include "app/messages.h"
+#include "app/messages_english_internal.h"
 
 #include <iconv.h>
 #include <locale.h>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/driver_internal.h"
 #include "tests/support/recording_console.h"
 
 namespace tarvo {

@@ -1,4 +1,4 @@
-#include "platform/control_bytes.h"
+#include "platform/linux/control_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// What every machine's text file reader gives the shared text-mode rules.
+// The byte source under the text-mode rules (text_file_pieces.cpp): what each
+// machine's reader gives them.
 #pragma once
 
 #include "platform/text_file.h"

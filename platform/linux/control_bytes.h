@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/linux/text_encoding.h"
+#include "platform/byte_sink.h"
 
 namespace tarvo {
 
@@ -11,7 +11,7 @@ namespace tarvo {
 // byte below 20h except the line feed, the byte 7Fh, and both bytes of a C1
 // control in its UTF-8 form (C2h followed by 80h to 9Fh) become a backslash,
 // 'x' and two lower-case hex digits ("\x1b"). Every other byte goes out as it
-// is. Uses nothing but the sink, so any console can call it.
+// is.
 void WriteEscapingControls(const char* bytes, size_t count, ByteSink sink, void* context);
 
 }  // namespace tarvo

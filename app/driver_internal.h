@@ -1,0 +1,13 @@
+// The pieces of the driver its tests call.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvo {
+
+// What an argument asks for before any run: "/?", "-h" and "--help" the
+// usage, "--version" the version line. Only the whole argument counts.
+enum class InfoRequest : int16_t { None, Usage, Version };
+InfoRequest InfoRequestOf(const char* argument);
+
+}  // namespace tarvo
