@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,7 +26,12 @@ constexpr uint16_t GledbinIndex = 1;
 constexpr char TextName[] = "TEXT";
 constexpr char GledbinName[] = "GLEDBIN";
 // How often a helper that closed its output is asked whether it has ended.
-constexpr long ReapPollNanoseconds = 2000000;
+constexpr int ReapPollMilliseconds = 2;
+// Signals whose default action ends the run and that a terminal (Ctrl-C,
+// Ctrl-\, a hang-up) or a kill of the run's process group sends. The helper,
+// in a group of its own, does not get them, so the run ends it first.
+// SIGPIPE and SIGXFSZ are ignored by the program: a write fails instead.
+constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 const char* const WaylandHelper[] = {"wl-paste", "--no-newline", nullptr};
 const char* const XclipHelper[] = {"xclip", "-selection", "clipboard", "-o", nullptr};
@@ -54,10 +60,54 @@ void LetChildrenBeWaitedFor() {
   sigaction(SIGCHLD, &defaults, nullptr);
 }
 
+// The ending signals held back while a helper runs, the signal mask to give
+// back afterwards, and a descriptor that is readable while one is pending
+// (-1 when none could be had: the waits then notice the signal between reads
+// and at the time limit).
+struct HeldSignals {
+  sigset_t held;
+  sigset_t outside;
+  int fd = -1;
+};
+
+// Holds back each ending signal that would end the run now; one the run was
+// started to ignore (nohup) or already blocks is left as it is.
+void HoldEndingSignals(HeldSignals& signals) {
+  sigemptyset(&signals.held);
+  sigprocmask(SIG_BLOCK, nullptr, &signals.outside);
+  for (const int s : EndingSignals) {
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+    if (sigismember(&signals.outside, s) == 1) continue;
+    sigaddset(&signals.held, s);
+  }
+  sigprocmask(SIG_BLOCK, &signals.held, nullptr);
+  signals.fd = signalfd(-1, &signals.held, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+int EndingSignalPending(const HeldSignals& signals) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (const int s : EndingSignals) {
+    if (sigismember(&signals.held, s) == 1 && sigismember(&pending, s) == 1) return 1;
+  }
+  return 0;
+}
+
+// Gives the mask back as it was. Called once the helper's group is ended and
+// the helper reaped: a held signal still pending then takes its default
+// action and ends the run as it would have.
+void ReleaseEndingSignals(const HeldSignals& signals) {
+  if (signals.fd >= 0) close(signals.fd);
+  sigprocmask(SIG_SETMASK, &signals.outside, nullptr);
+}
+
 // Stdin and stderr on /dev/null, stdout into the pipe; SIGPIPE as by default
-// whatever this process does with it. The helper leads a process group of its
-// own, so that whatever it starts is ended with it.
-int SpawnHelper(const char* const* argv, int outputFd, pid_t& pid) {
+// whatever this process does with it, and the signal mask this process had
+// before it held back the ending signals. The helper leads a process group of
+// its own, so that whatever it starts is ended with it.
+int SpawnHelper(const char* const* argv, int outputFd, const sigset_t& mask, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -69,24 +119,28 @@ int SpawnHelper(const char* const* argv, int outputFd, pid_t& pid) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &mask);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error;
 }
 
-// Reads until the end of the output, the bound or the deadline. Returns 1 at
-// the end of the output, 0 on a hang or an error; sets bCut at the bound.
-int ReadHelperOutput(int fd, long deadline, HelperOutput& output) {
+// Reads until the end of the output, the bound, the deadline or an ending
+// signal. Returns 1 at the end of the output, 0 on a hang, an error or a
+// signal; sets bCut at the bound.
+int ReadHelperOutput(int fd, long deadline, const HeldSignals& signals, HelperOutput& output) {
   for (;;) {
+    if (EndingSignalPending(signals)) return 0;
     const long left = deadline - NowMs();
     if (left <= 0) return 0;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left));
+    pollfd ready[2] = {{fd, POLLIN, 0}, {signals.fd, POLLIN, 0}};
+    const int polled = poll(ready, 2, static_cast<int>(left));
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return 0;
+    if (ready[0].revents == 0) continue;
     // One byte more than the bound tells that there is more.
     const ssize_t got = read(fd, output.pbyText + output.nLength, ClipboardCaptureBytes + 1 - output.nLength);
     if (got < 0 && errno == EINTR) continue;
@@ -105,10 +159,10 @@ int ReadHelperOutput(int fd, long deadline, HelperOutput& output) {
 // helper is not yet reaped, so its number cannot have passed to another group.
 void EndHelperGroup(pid_t pid) { kill(-pid, SIGKILL); }
 
-// Waits for the helper to end until the deadline, else ends it; then ends
-// what it left behind in its group and reaps it. Returns its status, or -1
-// when it had to be ended.
-int ReapHelper(pid_t pid, long deadline) {
+// Waits for the helper to end until the deadline or an ending signal, else
+// ends it; then ends what it left behind in its group and reaps it. Returns
+// its status, or -1 when it had to be ended.
+int ReapHelper(pid_t pid, long deadline, const HeldSignals& signals) {
   int ended = 0;
   for (;;) {
     siginfo_t info{};
@@ -119,9 +173,9 @@ int ReapHelper(pid_t pid, long deadline) {
       break;
     }
     if (waited < 0 && errno != EINTR) break;
-    if (NowMs() >= deadline) break;
-    const timespec pause{0, ReapPollNanoseconds};
-    nanosleep(&pause, nullptr);
+    if (NowMs() >= deadline || EndingSignalPending(signals)) break;
+    pollfd signalled{signals.fd, POLLIN, 0};
+    poll(&signalled, 1, ReapPollMilliseconds);
   }
   EndHelperGroup(pid);
   int status = 0;
@@ -231,20 +285,26 @@ int RunClipboardHelper(const char* const* argv, int timeLimitMs, HelperOutput& o
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return 0;
   LetChildrenBeWaitedFor();
+  // Held from before the helper starts, so that no ending signal can end the
+  // run while the helper lives.
+  HeldSignals signals;
+  HoldEndingSignals(signals);
   pid_t pid = 0;
-  const int spawnError = SpawnHelper(argv, fds[1], pid);
+  const int spawnError = SpawnHelper(argv, fds[1], signals.outside, pid);
   close(fds[1]);
   if (spawnError != 0) {
     close(fds[0]);
+    ReleaseEndingSignals(signals);
     return -1;
   }
   const long deadline = NowMs() + timeLimitMs;
   output.pbyText = static_cast<char*>(std::malloc(ClipboardCaptureBytes + 1));
-  const int complete = output.pbyText != nullptr && ReadHelperOutput(fds[0], deadline, output);
+  const int complete = output.pbyText != nullptr && ReadHelperOutput(fds[0], deadline, signals, output);
   close(fds[0]);
   // A helper cut at the bound or hung is ended; a finished one is reaped.
   if (!complete || output.bCut) EndHelperGroup(pid);
-  const int status = ReapHelper(pid, deadline);
+  const int status = ReapHelper(pid, deadline, signals);
+  ReleaseEndingSignals(signals);
   const int succeeded = complete && (output.bCut || (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0));
   if (!succeeded) {
     std::free(output.pbyText);

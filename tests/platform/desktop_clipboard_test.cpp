@@ -222,6 +222,56 @@ TEST_F(FakeHelpers, AHelperIsReadWhenTheRunStartedWithChildSignalsIgnored) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+// The signals of a signal set, as the SigBlk line of /proc/PID/status shows
+// them: bit n-1 for signal n.
+unsigned long long MaskBits(const sigset_t& set) {
+  unsigned long long bits = 0;
+  for (int s = 1; s < 64 && s < NSIG; ++s) {
+    if (sigismember(&set, s) == 1) bits |= 1ULL << (s - 1);
+  }
+  return bits;
+}
+
+unsigned long long CurrentMaskBits() {
+  sigset_t current;
+  sigprocmask(SIG_BLOCK, nullptr, &current);
+  return MaskBits(current);
+}
+
+// The ending signals are held back only while the helper runs: the helper
+// runs with the caller's mask, the caller gets its mask back as it was, and
+// a signal the caller already blocked and has pending neither cuts the read
+// short nor is lost.
+TEST_F(FakeHelpers, TheHelperRunsWithTheCallersSignalMaskAndTheMaskIsGivenBack) {
+  AddHelper("helper", "printf '%s' \"$(/usr/bin/sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$$/status)\"");
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigaddset(&blocked, SIGTERM);
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &before), 0);
+  ASSERT_EQ(raise(SIGTERM), 0);
+  const unsigned long long callerMask = CurrentMaskBits();
+  const char* const argv[] = {"helper", nullptr};
+  HelperOutput output;
+  const int result = RunClipboardHelper(argv, ClipboardHelperTimeLimitMs, output);
+  const unsigned long long maskAfter = CurrentMaskBits();
+  sigset_t pending;
+  sigpending(&pending);
+  const int stillPending = sigismember(&pending, SIGTERM);
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  const timespec now{0, 0};
+  sigtimedwait(&term, nullptr, &now);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(std::stoull(Text(output), nullptr, 16), callerMask) << Text(output);
+  EXPECT_EQ(maskAfter, callerMask);
+  EXPECT_EQ(stillPending, 1);
+  std::free(output.pbyText);
+  EXPECT_TRUE(NoChildLeft());
+}
+
 TEST_F(FakeHelpers, AMissingHelperCannotBeStarted) {
   const char* const argv[] = {"no-such-helper", nullptr};
   HelperOutput output;
