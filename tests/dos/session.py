@@ -36,7 +36,7 @@ class XServer:
         read_end, write_end = os.pipe()
         log = open(self.log_path, 'wb')
         self.proc = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '800x600x24',
+            ['Xvfb', '-displayfd', str(write_end), '-noreset', '-screen', '0', '800x600x24',
              '-nolisten', 'tcp'], pass_fds=(write_end,), stdout=log, stderr=log,
             stdin=subprocess.DEVNULL)
         os.close(write_end)
@@ -129,8 +129,8 @@ class DosBox:
         write_config(config, self.drive, self.batch)
         home = os.path.join(self.work, 'home')
         os.makedirs(home, exist_ok=True)
-        # A start right after another X client left can fail to open the
-        # display now and then; it is tried again before giving up.
+        # Xvfb runs with -noreset, so a start right after another X client left
+        # finds the display; should SDL still fail to open it, it is tried again.
         for attempt in range(5):
             log = open(self.log_path, 'wb')
             self.proc = subprocess.Popen(['dosbox', '-conf', config, '-noconsole', '-exit'],

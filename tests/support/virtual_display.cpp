@@ -73,7 +73,10 @@ bool VirtualDisplay::Start(std::string& why) {
     return false;
   }
   // Xvfb picks a free display itself and writes its number to descriptor 3.
-  const char* const argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "320x240x8", nullptr};
+  // Without -noreset it resets whenever its last client leaves, and a client
+  // that connects during the reset (the next clipboard owner) is dropped.
+  const char* const argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "320x240x8",
+                              nullptr};
   server_ = StartChild(argv, -1, report[1]);
   close(report[1]);
   std::string number;
