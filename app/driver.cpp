@@ -139,7 +139,8 @@ void PrintResultMessage(int16_t result, const RunSettings& settings, Console& co
   }
 }
 
-// The first argument that asks for the usage or the version.
+}  // namespace
+
 InfoRequest FirstInfoRequest(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const InfoRequest request = InfoRequestOf(argv[i]);
@@ -147,8 +148,6 @@ InfoRequest FirstInfoRequest(int argc, const char* const* argv) {
   }
   return InfoRequest::None;
 }
-
-}  // namespace
 
 InfoRequest InfoRequestOf(const char* argument) {
   if (std::strcmp(argument, "/?") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {

@@ -118,16 +118,6 @@ uint32_t U32At(const std::string& bytes, size_t at) {
   return v;
 }
 
-// The first argument that asks for the usage or the version, as the driver
-// looks for it before anything else.
-tarvo::InfoRequest FirstInfoRequest(const std::vector<const char*>& argv) {
-  for (size_t i = 1; i < argv.size(); ++i) {
-    const tarvo::InfoRequest request = tarvo::InfoRequestOf(argv[i]);
-    if (request != tarvo::InfoRequest::None) return request;
-  }
-  return tarvo::InfoRequest::None;
-}
-
 std::string JoinedUsage() {
   std::string usage;
   for (const char* line : tarvo::UsageLines) usage += line;
@@ -225,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int argc = static_cast<int>(argv.size());
   const int16_t result = tarvo::RunDriver(*run, machine, argc, argv.data());
 
-  CheckOutcome(result, console.output, run->settings.bDebug, argc, FirstInfoRequest(argv));
+  CheckOutcome(result, console.output, run->settings.bDebug, argc, tarvo::FirstInfoRequest(argc, argv.data()));
   CheckScreen(result, run->settings, console, screen);
   CheckClipboard(clipboard);
   CheckFiles(scratch.Path(), result, run->settings, in.fileContent);
