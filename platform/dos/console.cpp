@@ -7,7 +7,6 @@ namespace tarvo {
 namespace {
 
 constexpr uint16_t StandardOutput = 1;
-constexpr uint16_t DosWriteHandle = 0x4000;
 
 // One write to standard output; what DOS cannot take is lost, as with a
 // C runtime's unchecked printf.

@@ -16,6 +16,24 @@ struct DosRegisters {
   uint16_t di = 0;
 };
 
+// INT 21h functions, as AX: AH the function, AL its sub-function.
+constexpr uint16_t DosWriteHandle = 0x4000;
+constexpr uint16_t DosOpenForReading = 0x3D00;
+constexpr uint16_t DosOpenForWriting = 0x3D01;
+constexpr uint16_t DosClose = 0x3E00;
+constexpr uint16_t DosRead = 0x3F00;
+constexpr uint16_t DosDelete = 0x4100;
+constexpr uint16_t DosSeekFromStart = 0x4200;
+constexpr uint16_t DosSeekFromEnd = 0x4202;
+constexpr uint16_t DosGetAttributes = 0x4300;
+constexpr uint16_t DosDeviceInformation = 0x4400;
+constexpr uint16_t DosRename = 0x5600;
+constexpr uint16_t DosCreateNewUnique = 0x5A00;
+// AX=4400h: DX has this bit for a device, not a file.
+constexpr uint16_t DosDeviceBit = 0x0080;
+// The error code of a name that is not there.
+constexpr uint16_t DosFileNotFound = 2;
+
 // INT 21h with the registers; 1 when DOS reports a failure (carry set), the
 // error code then in ax.
 int16_t CallDos(DosRegisters& registers);

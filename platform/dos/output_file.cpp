@@ -7,17 +7,6 @@
 namespace tarvo {
 namespace {
 
-constexpr uint16_t DosCreateNewUnique = 0x5A00;
-constexpr uint16_t DosOpenForWriting = 0x3D01;
-constexpr uint16_t DosClose = 0x3E00;
-constexpr uint16_t DosWrite = 0x4000;
-constexpr uint16_t DosDelete = 0x4100;
-constexpr uint16_t DosGetAttributes = 0x4300;
-constexpr uint16_t DosDeviceInformation = 0x4400;
-constexpr uint16_t DosRename = 0x5600;
-constexpr uint16_t DeviceBit = 0x0080;
-constexpr uint16_t FileNotFound = 2;
-
 constexpr uint16_t ReadOnlyAttribute = 0x01;
 constexpr uint16_t VolumeLabelAttribute = 0x08;
 constexpr uint16_t DirectoryAttribute = 0x10;
@@ -66,7 +55,7 @@ int16_t OpenDevice(const char* name) {
   DosRegisters info;
   info.ax = DosDeviceInformation;
   info.bx = handle;
-  if (!CallDos(info) && (info.dx & DeviceBit) != 0) return static_cast<int16_t>(handle);
+  if (!CallDos(info) && (info.dx & DosDeviceBit) != 0) return static_cast<int16_t>(handle);
   CloseHandle(handle);
   return -1;
 }
@@ -86,7 +75,7 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
   attributes.ax = DosGetAttributes;
   attributes.dx = DataOffset(name);
   if (CallDos(attributes)) {
-    if (attributes.ax != FileNotFound) return -1;
+    if (attributes.ax != DosFileNotFound) return -1;
   } else {
     if ((attributes.cx & (ReadOnlyAttribute | VolumeLabelAttribute | DirectoryAttribute)) != 0) return -1;
     const int16_t device = OpenDevice(name);
@@ -109,7 +98,7 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
 
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
   DosRegisters r;
-  r.ax = DosWrite;
+  r.ax = DosWriteHandle;
   r.bx = static_cast<uint16_t>(handle);
   r.cx = count;
   r.dx = DataOffset(data);

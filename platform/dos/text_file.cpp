@@ -12,14 +12,6 @@ namespace {
 // Bytes read from the file at a time, into a block from the heap.
 constexpr uint16_t DosTextBlockBytes = 128;
 
-constexpr uint16_t DosOpenForReading = 0x3D00;
-constexpr uint16_t DosClose = 0x3E00;
-constexpr uint16_t DosRead = 0x3F00;
-constexpr uint16_t DosSeekFromStart = 0x4200;
-constexpr uint16_t DosSeekFromEnd = 0x4202;
-constexpr uint16_t DosDeviceInformation = 0x4400;
-constexpr uint16_t DeviceBit = 0x0080;
-
 // Room the heap keeps beside the source text: the read block with its
 // header, the tags (100 and 10 bytes), the terminating bytes and a header.
 constexpr uint32_t HeapReserveBytes = DosTextBlockBytes + 4 + 128;
@@ -79,7 +71,7 @@ int64_t TextFileSize(const TextFile& file) {
   DosRegisters r;
   r.ax = DosDeviceInformation;
   r.bx = static_cast<uint16_t>(file.nHandle);
-  if (CallDos(r) || (r.dx & DeviceBit) != 0) return -1;
+  if (CallDos(r) || (r.dx & DosDeviceBit) != 0) return -1;
   uint32_t size = 0;
   uint32_t start = 0;
   if (!Seek(file, DosSeekFromEnd, size) || !Seek(file, DosSeekFromStart, start)) return -1;
