@@ -1,4 +1,4 @@
-// Segmentation of the source into modes, and the data bit stream.
+// The data bit stream: each segment as its mode indicator, count and data.
 #pragma once
 
 #include <cstdint>
