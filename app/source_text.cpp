@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/matmsg_escape.h"
 #include "app/messages.h"
 #include "platform/text_file.h"
 
@@ -24,50 +25,6 @@ void BuildTags(const RunSettings& settings, SourceBuffers& buffers) {
     std::memcpy(buffers.szTagPrefix, DocomoPrefix, sizeof DocomoPrefix);
     std::memcpy(buffers.szTagSuffix, DocomoSuffix, sizeof DocomoSuffix);
   }
-}
-
-// Where a double-byte Shift_JIS character starts, and what may follow as its
-// second byte.
-bool IsShiftJisLead(uint8_t byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-bool IsShiftJisTrail(uint8_t byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
-
-// A field of the MATMSG form ends at an unescaped ';', so a backslash or a
-// ';' of the body is stored with a backslash before it (5Ch 5Ch, 5Ch 3Bh).
-// The second byte of a double-byte character belongs to that character and is
-// never a backslash, even where it is 5Ch. The state carries a pending lead
-// byte from one piece of the body to the next. out null only counts; returns
-// the escaped length.
-struct BodyEscape {
-  bool bActive = false;
-  bool bAfterLead = false;
-};
-
-size_t EscapeBody(BodyEscape& state, const char* body, size_t length, char* out) {
-  if (!state.bActive) {
-    if (out != nullptr) std::memcpy(out, body, length);
-    return length;
-  }
-  size_t written = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<uint8_t>(body[i]);
-    if (state.bAfterLead && IsShiftJisTrail(byte)) {
-      state.bAfterLead = false;
-    } else {
-      state.bAfterLead = IsShiftJisLead(byte);
-      if (byte == '\\' || byte == ';') {
-        if (out != nullptr) out[written] = '\\';
-        ++written;
-      }
-    }
-    if (out != nullptr) out[written] = body[i];
-    ++written;
-  }
-  return written;
-}
-
-size_t EscapedLength(const BodyEscape& state, const char* body, size_t length) {
-  BodyEscape counting = state;
-  return EscapeBody(counting, body, length, nullptr);
 }
 
 // The DoCoMo tag is the one form whose body is escaped.
@@ -152,7 +109,7 @@ size_t StoredBodyCapacity(const BodyEscape& escape, size_t bodyCapacity, uint32_
   const auto longest = static_cast<size_t>(MaxSourceLength);
   const size_t bound = byteLimit < longest ? static_cast<size_t>(byteLimit) : longest;
   if (!escape.bActive) return bodyCapacity < bound ? bodyCapacity : bound;
-  // Compared before doubling, so that a 16-bit size cannot wrap.
+  // Each body byte is stored in at most two: twice the body, up to the bound.
   return bodyCapacity < bound / 2 ? 2 * bodyCapacity : bound;
 }
 
