@@ -178,6 +178,22 @@ CASES = (
     Case('B4', ('/D', '/IG', '/KD', '/OFB4.BMP'), '/IG traced, DoCoMo tag alone'),
 )
 
+
+# The DOS heap bounds an input file; the build has the bound in its map
+# (__input_file_most_bytes). A file of 2699 bytes, what version 38 holds at
+# level L, must fit; the largest the bound allows is digits, which a symbol
+# still holds.
+def heap_bound_cases(bound):
+    """The input files and cases at the input-file bound of the DOS build."""
+    digits = bytes(ord('0') + (i * 7 + 3) % 10 for i in range(bound))
+    files = {'F2699.TXT': _letters(2699, 5), 'FMOST.TXT': digits}
+    runs = (Case('F2699', ('/L0', '/IFF2699.TXT', '/OFF2699.BMP', '/S1'),
+                 'a file of 2699 bytes, version 38 at level L', version=38),
+            Case('FMOST', ('/IFFMOST.TXT', '/OFFMOST.BMP', '/S1'),
+                 'the largest file the DOS heap takes, %d digits' % bound))
+    return files, runs
+
+
 SCREEN_CASES = (
     ScreenCase('O1', ('/ITHello', '/OC'), b'Hello', 'the screen alone'),
     ScreenCase('O2', ('/ITTARVO ' + KANJI.decode('latin-1') + ' DOS', '/OC', '/OFO2.BMP', '/S3'),

@@ -46,6 +46,17 @@ def build_mode_probe(work, drive):
     subprocess.run(['objcopy', '-O', 'binary', elf, os.path.join(drive, MODE_PROBE)], check=True)
 
 
+def input_file_bound(dos_exe):
+    """The most bytes of an input file the DOS build takes, from its ELF beside it."""
+    elf = os.path.join(os.path.dirname(dos_exe), 'tarvo.elf')
+    symbols = subprocess.run(['nm', elf], check=True, capture_output=True, text=True).stdout
+    for line in symbols.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == '__input_file_most_bytes':
+            return int(parts[0], 16)
+    raise CheckFailed('no __input_file_most_bytes in ' + elf)
+
+
 def prepare_drive(work, dos_exe):
     drive = os.path.join(work, 'drive_c')
     compare_runs.reset_folder(drive)
@@ -302,6 +313,9 @@ def main(argv):
     # A SIGTERM (the overall timeout) unwinds through the cleanup below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit('stopped by SIGTERM'))
     compare_runs.reset_folder(work)
+    bound_files, bound_cases = cases.heap_bound_cases(input_file_bound(dos_exe))
+    cases.INPUT_FILES.update(bound_files)
+    cases.CASES += bound_cases
     drive = prepare_drive(work, dos_exe)
     report, failures = [], []
     started = time.monotonic()
