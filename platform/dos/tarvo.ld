@@ -10,7 +10,7 @@ ENTRY(DosStart)
 /* The stack below the top of the data segment: the deepest call chain
    (platform/dos/stack-depth) and room for interrupt handlers and the System
    Manager, which run on it; check-segments checks the sum. */
-__stack_bytes = 0xC00;
+__stack_bytes = 0xBA0;
 __stack_margin_bytes = 768;
 /* The heap takes the source text. An input file may have as many bytes as
    its largest block holds less __input_file_heap_reserve: the read block with
