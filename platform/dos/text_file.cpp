@@ -56,8 +56,10 @@ int PeekTextFileByte(TextFile& file) {
 
 int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   file = TextFile{};
-  // A DOS-only bound: a larger file is refused like a text no symbol holds.
-  file.nByteLimit = byteLimit < InputFileBytes() ? byteLimit : InputFileBytes();
+  // A DOS-only bound: the heap holds no larger file.
+  const uint32_t room = InputFileBytes();
+  file.nByteLimit = byteLimit < room ? byteLimit : room;
+  file.bLimitIsMemory = room < byteLimit ? 1 : 0;
   DosRegisters r;
   r.ax = DosOpenForReading;
   r.dx = DataOffset(name);
