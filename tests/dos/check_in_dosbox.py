@@ -46,6 +46,17 @@ def build_mode_probe(work, drive):
     subprocess.run(['objcopy', '-O', 'binary', elf, os.path.join(drive, MODE_PROBE)], check=True)
 
 
+def input_file_bound(dos_exe):
+    """The most bytes of an input file the DOS build takes, from its ELF beside it."""
+    elf = os.path.join(os.path.dirname(dos_exe), 'tarvo.elf')
+    symbols = subprocess.run(['nm', elf], check=True, capture_output=True, text=True).stdout
+    for line in symbols.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == '__input_file_most_bytes':
+            return int(parts[0], 16)
+    raise CheckFailed('no __input_file_most_bytes in ' + elf)
+
+
 def prepare_drive(work, dos_exe):
     drive = os.path.join(work, 'drive_c')
     compare_runs.reset_folder(drive)
@@ -137,6 +148,20 @@ def ended_cases(drive, table):
     return count
 
 
+# Cases the Linux program does not answer alike (the DOS heap's bound):
+# ident -> the exit status and standard output (LF) the DOS run must give.
+DOS_ONLY = {}
+
+
+def expected_run(linux_program, work, case):
+    """What the DOS run must give: the Linux program's run, or the DOS-only answer."""
+    if case.ident in DOS_ONLY:
+        status, stdout = DOS_ONLY[case.ident]
+        return compare_runs.Run(status, stdout, {n: None for n in compare_runs.output_names(case.args)})
+    return compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
+                                  cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
+
+
 def run_table(xserver, work, drive, linux_program, report):
     started = time.monotonic()
     stuck, unrun = run_table_sessions(xserver, work, drive)
@@ -144,8 +169,7 @@ def run_table(xserver, work, drive, linux_program, report):
                   % (len(cases.CASES), time.monotonic() - started))
     failures = []
     for case in cases.CASES:
-        linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
-                                       cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
+        linux = expected_run(linux_program, work, case)
         dos = dos_run(drive, case.ident, case.args)
         if case.ident in stuck:
             problems = [stuck[case.ident]]
@@ -302,6 +326,10 @@ def main(argv):
     # A SIGTERM (the overall timeout) unwinds through the cleanup below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit('stopped by SIGTERM'))
     compare_runs.reset_folder(work)
+    bound_files, bound_cases, dos_only = cases.heap_bound_cases(input_file_bound(dos_exe))
+    cases.INPUT_FILES.update(bound_files)
+    cases.CASES += bound_cases
+    DOS_ONLY.update(dos_only)
     drive = prepare_drive(work, dos_exe)
     report, failures = [], []
     started = time.monotonic()
