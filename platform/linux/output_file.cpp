@@ -173,10 +173,11 @@ int OpenOutput(OutputFile& file, const char* name) {
 
 // Every signal that would end the run waits while a name is being put in
 // place or the old file is being written, and takes effect once it is whole.
+// One the run ignores may be blocked too: it is still dropped when it comes.
 void HoldSignals(OutputFile& file) {
   if (file.bSignalsHeld) return;
   sigset_t held;
-  EndingSignalsToHold(held);
+  EndingSignals(held);
   if (sigprocmask(SIG_BLOCK, &held, &file.sSavedSignals) == 0) file.bSignalsHeld = 1;
 }
 

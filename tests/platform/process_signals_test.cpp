@@ -55,7 +55,7 @@ TEST(EndingSignals, AreExactlyTheBlockableSignalsWhoseDefaultActionEndsAProcess)
   }
 }
 
-// Restores one signal's disposition and the mask when it goes.
+// Puts back the dispositions of the signals a test changes, and the mask.
 class SavedDispositions {
  public:
   SavedDispositions() {
