@@ -37,22 +37,29 @@ std::set<std::string> Names(const std::string& dir) {
 
 // A timer on the process's own CPU time that sends signalNumber after a
 // millisecond: that is, while the finish copies the image.
-bool ArmCpuTimer(int signalNumber) {
+bool ArmCpuTimer(int signalNumber, timer_t& timer) {
   sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = signalNumber;
-  timer_t timer{};
   if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return false;
   itimerspec when{};
   when.it_value.tv_nsec = 1000000;
   return timer_settime(timer, 0, &when, nullptr) == 0;
 }
 
+bool Expired(timer_t timer) {
+  itimerspec left{};
+  return timer_gettime(timer, &left) == 0 && left.it_value.tv_sec == 0 && left.it_value.tv_nsec == 0;
+}
+
+constexpr int LivedOnAfterTheSignal = 6;
+
 // In the child: writes the image, arms the timer, finishes, and then spins
-// until the signal ends it (it must, whenever it came).
-int FinishUnderATimer(const std::string& path, int signalNumber, bool withoutUnnamedFiles) {
+// until the timer has fired. Returns LivedOnAfterTheSignal when the signal
+// did not end it.
+int FinishUnderATimer(const std::string& path, int signalNumber, bool ignored, bool withoutUnnamedFiles) {
   if (withoutUnnamedFiles && !test::RefuseUnnamedFiles()) return NoUnnamedFilesHere;
-  signal(signalNumber, SIG_DFL);
+  signal(signalNumber, ignored ? SIG_IGN : SIG_DFL);
   OutputFile file;
   const int16_t handle = CreateOutputFile(file, path.c_str());
   if (handle < 0) return 1;
@@ -60,12 +67,13 @@ int FinishUnderATimer(const std::string& path, int signalNumber, bool withoutUnn
   for (size_t done = 0; done < ImageBytes; done += piece.size()) {
     if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>(piece.data()), 4096) != 4096) return 2;
   }
-  if (!ArmCpuTimer(signalNumber)) return 3;
+  timer_t timer{};
+  if (!ArmCpuTimer(signalNumber, timer)) return 3;
   if (FinishOutputFile(file) != 1) return 4;
   const time_t giveUp = time(nullptr) + 20;
-  while (time(nullptr) < giveUp) {
+  while (!Expired(timer) && time(nullptr) < giveUp) {
   }
-  return 5;
+  return Expired(timer) ? LivedOnAfterTheSignal : 5;
 }
 
 // Whatever ending signal comes while the image is copied into the old file
@@ -92,12 +100,28 @@ TEST(OutputFileSignals, AnEndingSignalDuringTheCopyWaitsUntilTheImageIsWhole) {
         ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0) << name;
         names.insert("other");
       }
-      const ChildEnd end = RunInChild([&] { return FinishUnderATimer(path, signalNumber, way.withoutUnnamedFiles); });
+      const ChildEnd end =
+          RunInChild([&] { return FinishUnderATimer(path, signalNumber, false, way.withoutUnnamedFiles); });
       if (end.exitStatus == NoUnnamedFilesHere) GTEST_SKIP() << "no seccomp filter can be set up here";
       ASSERT_EQ(end.termSignal, signalNumber) << name << " (exit status " << end.exitStatus << ")";
       EXPECT_TRUE(ReadFileBytes(path) == image) << name << ": the image was cut";
       EXPECT_EQ(Names(dir.Path()), names) << name;
     }
+  }
+}
+
+// A signal the run was started to ignore (nohup) is still ignored after the
+// finish held it.
+TEST(OutputFileSignals, AnIgnoredSignalDuringTheCopyStaysIgnored) {
+  for (const int signalNumber : {SIGHUP, SIGUSR1, SIGRTMIN}) {
+    TempDir dir;
+    const std::string path = dir.Path("out.bmp");
+    WriteFileBytes(path, "old");
+    ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);
+    const ChildEnd end = RunInChild([&] { return FinishUnderATimer(path, signalNumber, true, false); });
+    EXPECT_EQ(end.termSignal, 0) << strsignal(signalNumber);
+    EXPECT_EQ(end.exitStatus, LivedOnAfterTheSignal) << strsignal(signalNumber);
+    EXPECT_TRUE(ReadFileBytes(path) == std::string(ImageBytes, ImageByte)) << strsignal(signalNumber);
   }
 }
 
