@@ -14,8 +14,9 @@ class Console {
   virtual void Write(const char* bytes, size_t count) = 0;
   // Writes bytes that came from the user (a file name, an argument, the
   // source text, a piece of a file) as they came, never converted; on a
-  // terminal every control byte is shown escaped (WriteEscapingControls), so
-  // a name cannot drive the terminal.
+  // terminal every byte that its locale's character set does not make a
+  // printable character is shown escaped (WriteEscapingControls), so a name
+  // cannot drive the terminal.
   virtual void WriteUserBytes(const char* bytes, size_t count) = 0;
   // Waits for one key press without echo and discards the key, the whole
   // escape sequence of an arrow or function key included. The key is read

@@ -26,10 +26,15 @@ class HostConsoleImpl : public Console {
     }
   }
 
-  // The user's bytes in their own encoding; a terminal sees its controls as text.
+  // The user's bytes in their own encoding; a terminal sees as text every
+  // byte its character set does not show as a character.
   void WriteUserBytes(const char* bytes, size_t count) override {
     if (OnTerminal()) {
-      WriteEscapingControls(bytes, count, WriteToStdout, nullptr);
+      if (!charsetKnown_) {
+        terminalCharset_ = LocaleCharacterSet();
+        charsetKnown_ = true;
+      }
+      WriteEscapingControls(bytes, count, terminalCharset_, WriteToStdout, nullptr);
     } else {
       std::fwrite(bytes, 1, count, stdout);
     }
@@ -48,6 +53,8 @@ class HostConsoleImpl : public Console {
 
   int terminal_ = -1;      // standard output is a terminal; -1: not yet known
   int utf8Terminal_ = -1;  // ... whose character set is UTF-8
+  bool charsetKnown_ = false;
+  CharacterSet terminalCharset_ = CharacterSet::Ascii;  // the locale's, once known
 };
 
 }  // namespace

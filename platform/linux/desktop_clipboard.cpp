@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/linux/desktop_clipboard_internal.h"
+#include "platform/linux/process_signals.h"
 #include "platform/linux/text_encoding.h"
 
 namespace tarvo {
@@ -27,11 +28,6 @@ constexpr char TextName[] = "TEXT";
 constexpr char GledbinName[] = "GLEDBIN";
 // How often a helper that closed its output is asked whether it has ended.
 constexpr int ReapPollMilliseconds = 2;
-// Signals whose default action ends the run and that a terminal (Ctrl-C,
-// Ctrl-\, a hang-up) or a kill of the run's process group sends. The helper,
-// in a group of its own, does not get them, so the run ends it first.
-// SIGPIPE and SIGXFSZ are ignored by the program: a write fails instead.
-constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 const char* const WaylandHelper[] = {"wl-paste", "--no-newline", nullptr};
 const char* const XclipHelper[] = {"xclip", "-selection", "clipboard", "-o", nullptr};
@@ -70,18 +66,12 @@ struct HeldSignals {
   int fd = -1;
 };
 
-// Holds back each ending signal that would end the run now; one the run was
-// started to ignore (nohup) or already blocks is left as it is.
+// Holds back every signal that would end the run now (a terminal's Ctrl-C,
+// Ctrl-\ or hang-up, a kill of the run's process group, a timer...). The
+// helper, in a group of its own, does not get them, so the run ends it first.
 void HoldEndingSignals(HeldSignals& signals) {
-  sigemptyset(&signals.held);
   sigprocmask(SIG_BLOCK, nullptr, &signals.outside);
-  for (const int s : EndingSignals) {
-    struct sigaction current {};
-    if (sigaction(s, nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
-    if (sigismember(&signals.outside, s) == 1) continue;
-    sigaddset(&signals.held, s);
-  }
+  EndingSignalsToHold(signals.held);
   sigprocmask(SIG_BLOCK, &signals.held, nullptr);
   signals.fd = signalfd(-1, &signals.held, SFD_NONBLOCK | SFD_CLOEXEC);
 }
@@ -89,7 +79,7 @@ void HoldEndingSignals(HeldSignals& signals) {
 int EndingSignalPending(const HeldSignals& signals) {
   sigset_t pending;
   if (sigpending(&pending) != 0) return 0;
-  for (const int s : EndingSignals) {
+  for (int s = 1; s < NSIG; ++s) {
     if (sigismember(&signals.held, s) == 1 && sigismember(&pending, s) == 1) return 1;
   }
   return 0;

@@ -12,6 +12,7 @@
 
 #include "platform/linux/output_file_attributes.h"
 #include "platform/linux/output_file_in_place.h"
+#include "platform/linux/process_signals.h"
 #include "platform/linux/write_all.h"
 
 namespace tarvo {
@@ -170,16 +171,13 @@ int OpenOutput(OutputFile& file, const char* name) {
   return errno == ENOENT ? OpenNewName(file, name) : -1;
 }
 
-// The interrupting signals wait while a name is being put in place or the old
-// file is being written, and take effect once it is whole.
+// Every signal that would end the run waits while a name is being put in
+// place or the old file is being written, and takes effect once it is whole.
+// One the run ignores may be blocked too: it is still dropped when it comes.
 void HoldSignals(OutputFile& file) {
   if (file.bSignalsHeld) return;
   sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  sigaddset(&held, SIGQUIT);
+  EndingSignals(held);
   if (sigprocmask(SIG_BLOCK, &held, &file.sSavedSignals) == 0) file.bSignalsHeld = 1;
 }
 

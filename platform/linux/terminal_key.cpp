@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/linux/process_signals.h"
+
 namespace tarvo {
 namespace {
 
@@ -35,18 +37,6 @@ struct KeyWaitTerminal {
 };
 KeyWaitTerminal Waiting;
 
-// Signals whose default action ends the process (SIGKILL cannot be caught);
-// the real-time signals, numbered at run time, end it too.
-constexpr int EndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
 // Signals whose default action stops the process (SIGSTOP cannot be caught).
 constexpr int StoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -117,8 +107,11 @@ struct SignalDispositions {
 // Calls visit for every signal the wait handles, with its handler.
 template <typename Visit>
 void ForEachHandledSignal(Visit visit) {
-  for (const int s : EndingSignals) visit(s, EndWithTerminalRestored);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) visit(s, EndWithTerminalRestored);
+  sigset_t ending;
+  EndingSignals(ending);
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&ending, s) == 1) visit(s, EndWithTerminalRestored);
+  }
   for (const int s : StoppingSignals) visit(s, StopWithTerminalRestored);
   visit(SIGCONT, TakeKeyModeAgain);
 }

@@ -19,20 +19,35 @@ constexpr size_t ConversionFailed = static_cast<size_t>(-1);
 // Converted text goes to the sink in pieces of at most this many bytes.
 constexpr size_t Utf8PieceBytes = 512;
 
+// The names the C library gives these character sets.
+constexpr const char* ShiftJisNames[] = {"SHIFT_JIS", "SHIFT_JISX0213", "SJIS", "CP932", "WINDOWS-31J", "IBM943"};
+constexpr char Iso8859Prefix[] = "ISO-8859-";
+
+CharacterSet CharacterSetNamed(const char* codeset) {
+  if (std::strcmp(codeset, Utf8Name) == 0) return CharacterSet::Utf8;
+  for (const char* name : ShiftJisNames) {
+    if (std::strcmp(codeset, name) == 0) return CharacterSet::ShiftJis;
+  }
+  if (std::strncmp(codeset, Iso8859Prefix, sizeof Iso8859Prefix - 1) == 0) return CharacterSet::Iso8859;
+  return CharacterSet::Ascii;
+}
+
 }  // namespace
 
-int LocaleCharsetIsUtf8() {
+CharacterSet LocaleCharacterSet() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   char saved[64] = "C";
   if (current != nullptr && std::strlen(current) < sizeof saved) std::strcpy(saved, current);
-  int utf8 = 0;
+  CharacterSet charset = CharacterSet::Ascii;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = (codeset != nullptr && std::strcmp(codeset, Utf8Name) == 0) ? 1 : 0;
+    if (codeset != nullptr) charset = CharacterSetNamed(codeset);
   }
   std::setlocale(LC_CTYPE, saved);
-  return utf8;
+  return charset;
 }
+
+int LocaleCharsetIsUtf8() { return LocaleCharacterSet() == CharacterSet::Utf8 ? 1 : 0; }
 
 long Utf8ToCp932(const char* in, size_t length, char* out, size_t capacity) {
   const iconv_t converter = iconv_open(Cp932Name, Utf8Name);

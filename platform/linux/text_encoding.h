@@ -8,8 +8,16 @@
 
 namespace tarvo {
 
-// 1 when the character set of the user's locale (LC_CTYPE from the
-// environment) is UTF-8. The program's own locale is left as it was.
+// The character sets a terminal's locale can name, as far as the program
+// tells them apart; any other is taken as Ascii, which shows the least.
+enum class CharacterSet { Ascii, Utf8, ShiftJis, Iso8859 };
+
+// The character set of the user's locale (LC_CTYPE from the environment);
+// Ascii for the C and POSIX locales, an unset locale and one the system does
+// not have. The program's own locale is left as it was.
+CharacterSet LocaleCharacterSet();
+
+// 1 when the character set of the user's locale is UTF-8.
 int LocaleCharsetIsUtf8();
 
 // Converts UTF-8 text to code page 932 when every character has a form

@@ -206,7 +206,8 @@ std::string HelperBody(const char* body, const std::string& pidsFile) {
 // Ctrl-C and of signals sent to the run's group: the run ends it first.
 TEST_F(HungHelperRun, AnEndingSignalEndsTheHelperThenTheRunAsTheSignalWould) {
   for (const auto& helper : HungHelpers) {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                   SIGXCPU, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
       const std::string name = std::string(helper.name) + " " + strsignal(signalNumber);
       std::remove(PidsFile().c_str());
       AddXclip(HelperBody(helper.body, PidsFile()));

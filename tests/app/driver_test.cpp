@@ -341,7 +341,8 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
        "Can't open a\\xc2\\x9b" "2Jb\\x09c\\x0d \n" + capacityUtf8},
       {"Utf8NameUnchanged", "C.UTF-8", {"/IFcaf\xc3\xa9.txt", "/OFx.bmp"},
        "Can't open caf\xc3\xa9.txt \n" + capacityUtf8},
-      {"Cp932NameUnchanged", "C", {"/IF\x83\x70.txt", "/OFx.bmp"}, "Can't open \x83\x70.txt \n" + capacityCp932},
+      {"EightBitBytesOfANameInTheCLocale", "C", {"/IF\x83\x70.txt", "/OFx.bmp"},
+       "Can't open \\x83p.txt \n" + capacityCp932},
       {"EnglishClearScreen", "en_US.UTF-8", {"/IF\x1b[2J", "/OFx.bmp"},
        "Can't open \\x1b[2J \n" + std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish},
   };

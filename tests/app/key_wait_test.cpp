@@ -86,6 +86,15 @@ TEST(KeyWait, OneKeyIsWholeEscapeSequenceAndNoMore) {
       {"CtrlZ", "\x1a", ""},
       {"LetterThenTypedAhead", "kz", "z"},
       {"ArrowThenTypedAhead", "\x1b[Bz", "z"},
+      // '@' (40h) is the first of the final bytes: insert characters, and more.
+      {"InsertCharactersThenTypedAhead", "\x1b[2@z", "z"},
+      {"FinalByteAtAloneThenTypedAhead", "\x1b[@z", "z"},
+      {"FinalByteTildeThenTypedAhead", "\x1b[3~z", "z"},
+      // The rest of a key is taken only as far as it has come: Escape alone,
+      // a sequence or a UTF-8 character cut short end the wait too.
+      {"EscapeAlone", "\x1b", ""},
+      {"SequenceCutShort", "\x1b[1;", ""},
+      {"Utf8CharacterCutShort", "\xe6\xbc", ""},
   };
   for (const auto& c : cases) {
     TerminalSession terminal;
@@ -178,6 +187,38 @@ TEST(KeyWait, StoppedTwiceThenEndedBySignal) {
   ASSERT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.termSignal, SIGTERM);
   ExpectSettingsRestored(terminal, "SIGTERM after two stops");
+}
+
+// tarvo /ITabc /OC &: in the background the run leaves the terminal's
+// settings alone, stopped or continued there (`bg`) while the shell changes
+// them; brought to the foreground it takes one key and gives the settings
+// back.
+TEST(KeyWait, StartedInTheBackgroundItTouchesTheTerminalOnlyInTheForeground) {
+  TerminalSession terminal;
+  TerminalOptions options;
+  options.startInBackground = true;
+  options.environment.push_back("LC_ALL=C");
+  ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), {"/ITabc", "/OC"}, options));
+  ASSERT_EQ(terminal.WaitForStop(), SIGTTIN) << "a background run must stop at its read";
+  ExpectSettingsRestored(terminal, "stopped in the background");
+
+  // The shell's own settings, then `bg`: the run stops again, touching nothing.
+  termios shells = terminal.InitialSettings();
+  shells.c_lflag &= static_cast<tcflag_t>(~ECHOK);
+  shells.c_cc[VKILL] = 0x0B;
+  ASSERT_TRUE(terminal.SetSettings(shells));
+  ASSERT_TRUE(terminal.Signal(SIGCONT));
+  ASSERT_EQ(terminal.WaitForStop(), SIGTTIN) << "continued in the background";
+  ExpectSettings(terminal.CurrentSettings(), shells, "continued in the background");
+
+  ASSERT_TRUE(terminal.SetSettings(terminal.InitialSettings()));
+  ASSERT_TRUE(terminal.BringToForeground());
+  ASSERT_TRUE(terminal.WaitForRawMode()) << "in the foreground the key mode did not come";
+  ASSERT_TRUE(terminal.Type("k"));
+  ASSERT_TRUE(terminal.WaitForExit()) << "one key did not end the wait";
+  EXPECT_EQ(terminal.exitStatus, 0);
+  EXPECT_EQ(terminal.UnreadInput(), "");
+  ExpectSettingsRestored(terminal, "after the key in the foreground");
 }
 
 // sleep 20 | tarvo /ITHello /OC: the key comes from the terminal, not from the pipe.

@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "output/raster.h"
 #include "qr/encode_symbol.h"
+#include "tests/support/built_locales.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/qr_decoders.h"
 #include "tests/support/recording_console.h"
@@ -283,6 +284,43 @@ TEST(Utf8Console, AnotherCharacterSetOrAPipeGetsTheBytesUnchanged) {
   const test::ProcessResult piped = test::RunTarvo({});
   EXPECT_EQ(piped.exitStatus, 1);
   EXPECT_EQ(piped.standardOutput, UsageBytes());
+}
+
+// A name's bytes on a terminal: what the locale's character set does not make
+// a printable character is shown as text (byte 9Bh is a CSI on a terminal
+// that is not UTF-8); a pipe gets the bytes as they are.
+TEST(TerminalUserBytes, ANameShowsAsTheLocalesCharacterSetReadsIt) {
+  test::BuiltLocales locales;
+  const bool shiftJis = locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS");
+  const struct {
+    const char* name;
+    const char* locale;  // "": no locale variable set
+    std::string file;
+    std::string shown;
+  } cases[] = {
+      {"CLocale", "C", "a\x9b" "2J\x9b" "1;31mX", "a\\x9b2J\\x9b1;31mX"},
+      {"NoLocale", "", "a\x9b" "2J\xe9", "a\\x9b2J\\xe9"},
+      {"Utf8", "C.UTF-8", "a\x9b" "2J\xc2\x9b" "1mX\xc3\xa9\xe6\xbc", "a\\x9b2J\\xc2\\x9b1mX\xc3\xa9\\xe6\\xbc"},
+      {"ShiftJis", "ja_JP.SJIS", "\x8a\xbf\x9b" "2J\x83\x5c\xb1\xa0", "\x8a\xbf\\x9b2J\x83\x5c\xb1\\xa0"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "ShiftJis" && !shiftJis) continue;  // skipped below
+    for (const bool toTerminal : {true, false}) {
+      const std::string name = std::string(c.name) + (toTerminal ? " terminal" : " pipe");
+      TerminalSession terminal;
+      TerminalOptions options;
+      options.standardOutputToPipe = !toTerminal;
+      options.environment = {"LOCPATH=" + locales.Path(), "LANGUAGE=", "LC_MESSAGES=", "LC_CTYPE=", "LANG=",
+                             std::string("LC_ALL=") + c.locale};
+      ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), {"/IF" + c.file, "/OFx.bmp"}, options)) << name;
+      ASSERT_TRUE(terminal.WaitForExit()) << name;
+      EXPECT_EQ(terminal.exitStatus, 2) << name;
+      const std::string& output = toTerminal ? terminal.TerminalOutput() : terminal.StandardOutput();
+      const std::string expected = "Can't open " + (toTerminal ? c.shown : c.file) + " \n";
+      EXPECT_NE(output.find(expected), std::string::npos) << name << ": " << output;
+    }
+  }
+  if (!shiftJis) GTEST_SKIP() << "localedef cannot build a Shift_JIS locale here";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <string>
 
+#include "tests/support/built_locales.h"
 #include "tests/support/scoped_environment.h"
 
 namespace tarvo {
@@ -75,15 +76,29 @@ TEST(Cp932ToUtf8, ConvertsValidTextAndPassesAnythingElseUnchanged) {
 }
 
 TEST(LocaleCharset, FollowsTheEnvironmentAndLeavesTheProgramLocaleAlone) {
+  test::BuiltLocales locales;
+  if (!locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS") || !locales.Build("fr_FR.ISO-8859-1", "fr_FR", "ISO-8859-1")) {
+    GTEST_SKIP() << "localedef cannot build locales here";
+  }
   const struct {
-    const char* lcAll;
-    int utf8;
-  } cases[] = {{"C.UTF-8", 1}, {"C", 0}, {"POSIX", 0}, {"no_SUCH.locale", 0}};
+    const char* lcAll;  // nullptr: none set at all
+    CharacterSet charset;
+  } cases[] = {{"C.UTF-8", CharacterSet::Utf8},
+               {"C", CharacterSet::Ascii},
+               {"POSIX", CharacterSet::Ascii},
+               {nullptr, CharacterSet::Ascii},
+               {"no_SUCH.locale", CharacterSet::Ascii},
+               {"ja_JP.SJIS", CharacterSet::ShiftJis},
+               {"fr_FR.ISO-8859-1", CharacterSet::Iso8859}};
   for (const auto& c : cases) {
+    const std::string name = c.lcAll != nullptr ? c.lcAll : "unset";
     test::ScopedEnvironment environment;
-    environment.Set("LC_ALL", c.lcAll);
-    EXPECT_EQ(LocaleCharsetIsUtf8(), c.utf8) << c.lcAll;
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << c.lcAll;
+    environment.Set("LOCPATH", locales.Path());
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) environment.Clear(variable);
+    if (c.lcAll != nullptr) environment.Set("LC_ALL", c.lcAll);
+    EXPECT_EQ(LocaleCharacterSet(), c.charset) << name;
+    EXPECT_EQ(LocaleCharsetIsUtf8(), c.charset == CharacterSet::Utf8 ? 1 : 0) << name;
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << name;
   }
 }
 

@@ -56,9 +56,11 @@ struct ChildFds {
 // job takes the terminal's foreground as a shell hands it over.
 [[noreturn]] void RunJob(const ChildFds& fds, const TerminalOptions& options, char* const* argv, char* const* envp) {
   setpgid(0, 0);
-  signal(SIGTTOU, SIG_IGN);
-  tcsetpgrp(fds.terminal, getpid());
-  signal(SIGTTOU, SIG_DFL);
+  if (!options.startInBackground) {
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(fds.terminal, getpid());
+    signal(SIGTTOU, SIG_DFL);
+  }
   dup2(fds.input >= 0 ? fds.input : fds.terminal, STDIN_FILENO);
   dup2(fds.output >= 0 ? fds.output : fds.terminal, STDOUT_FILENO);
   dup2(fds.error, STDERR_FILENO);
@@ -66,8 +68,24 @@ struct ChildFds {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   for (const int ignored : options.ignoredSignals) signal(ignored, SIG_IGN);
+  // The shell blocked its `fg` signal around the fork.
+  sigset_t shells;
+  sigemptyset(&shells);
+  sigaddset(&shells, SIGUSR1);
+  sigprocmask(SIG_UNBLOCK, &shells, nullptr);
   execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// What the stand-in shell's `fg` (SIGUSR1) works on, set before the job starts.
+pid_t ShellJob = -1;
+int ShellTerminal = -1;
+
+void BringJobToForeground(int) {
+  const int savedErrno = errno;
+  tcsetpgrp(ShellTerminal, ShellJob);
+  kill(-ShellJob, SIGCONT);
+  errno = savedErrno;
 }
 
 // The stand-in shell, a session leader whose job runs in another process
@@ -132,11 +150,22 @@ bool TerminalSession::Start(const std::string& program, const std::vector<std::s
     // A session of its own, with the terminal as its controlling terminal.
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
+    // The job's group is made on both sides of the fork, so that `fg` never
+    // meets a group not made yet.
+    ShellTerminal = slave_;
+    sigset_t foreground;
+    sigemptyset(&foreground);
+    sigaddset(&foreground, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &foreground, nullptr);
+    signal(SIGUSR1, BringJobToForeground);
     const pid_t job = fork();
     if (job == 0) {
       const ChildFds fds{slave_, in[0], options.standardOutputToPipe ? out[1] : -1, err[1]};
       RunJob(fds, options, argv.data(), envp.data());
     }
+    setpgid(job, job);
+    ShellJob = job;
+    sigprocmask(SIG_UNBLOCK, &foreground, nullptr);
     close(out[1]);
     close(err[1]);
     RunShell(job, report[1]);
@@ -254,6 +283,8 @@ int TerminalSession::WaitForStop() {
 }
 
 bool TerminalSession::Signal(int signalNumber) const { return pid_ > 0 && kill(pid_, signalNumber) == 0; }
+
+bool TerminalSession::BringToForeground() const { return shell_ > 0 && kill(shell_, SIGUSR1) == 0; }
 
 bool TerminalSession::SetSettings(const termios& settings) const {
   return tcsetattr(slave_, TCSANOW, &settings) == 0;

@@ -21,6 +21,10 @@ struct TerminalOptions {
   // Standard input is a pipe that stays open and silent (as in sleep 20 | tarvo)
   // instead of the terminal.
   bool standardInputFromPipe = false;
+  // The program starts as a background job (as after `tarvo ... &`): the
+  // terminal's foreground stays with the stand-in shell until
+  // BringToForeground.
+  bool startInBackground = false;
 };
 
 class TerminalSession {
@@ -42,6 +46,9 @@ class TerminalSession {
   // Waits until the child is stopped; the stopping signal, or 0 after 20 s.
   int WaitForStop();
   bool Signal(int signalNumber) const;
+  // Has the stand-in shell hand the terminal to the program and continue it,
+  // as `fg` does.
+  bool BringToForeground() const;
   // Puts settings on the terminal, as a shell does when its job stops.
   bool SetSettings(const termios& settings) const;
 
