@@ -53,6 +53,15 @@ int16_t HasWildcard(const char* name) {
   return 0;
 }
 
+// The handle's device information word (INT 21h AX=4400h); 0, a file's
+// word, when DOS cannot tell.
+uint16_t DeviceInformation(uint16_t handle) {
+  DosRegisters info;
+  info.ax = DosDeviceInformation;
+  info.bx = handle;
+  return CallDos(info) ? 0 : info.dx;
+}
+
 // A device the name opens (NUL, NUL.BMP, C:\NUL, CON, PRN ...) is written
 // directly, switched to raw mode so that its bytes pass unchanged, as a
 // binary file's do; -1 when the name is no device, or cannot be opened.
@@ -62,19 +71,17 @@ int16_t OpenDevice(const char* name) {
   r.dx = DataOffset(name);
   if (CallDos(r)) return -1;
   const uint16_t handle = r.ax;
-  DosRegisters info;
-  info.ax = DosDeviceInformation;
-  info.bx = handle;
-  if (!CallDos(info) && (info.dx & DosDeviceBit) != 0) {
-    DosRegisters raw;
-    raw.ax = DosSetDeviceInformation;
-    raw.bx = handle;
-    raw.dx = static_cast<uint16_t>((info.dx & 0x00FF) | DosRawModeBit);
-    CallDos(raw);
-    return static_cast<int16_t>(handle);
+  const uint16_t information = DeviceInformation(handle);
+  if ((information & DosDeviceBit) == 0) {
+    CloseHandle(handle);
+    return -1;
   }
-  CloseHandle(handle);
-  return -1;
+  DosRegisters raw;
+  raw.ax = DosSetDeviceInformation;
+  raw.bx = handle;
+  raw.dx = static_cast<uint16_t>((information & 0x00FF) | DosRawModeBit);
+  CallDos(raw);
+  return static_cast<int16_t>(handle);
 }
 
 // 1 when the closed file holds the bytes DOS took for it. A drive that caches
@@ -128,23 +135,34 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
   return file.nHandle;
 }
 
+// A drive that caches the writes (a host folder under an emulator, a network
+// drive) may report a write as done whose bytes it then fails to store; a
+// seek makes it store them, and the position then tells how far they got.
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
+  const uint16_t h = static_cast<uint16_t>(handle);
+  const bool device = (DeviceInformation(h) & DosDeviceBit) != 0;
+  uint32_t before = 0;
+  if (!device && !SeekHandle(h, DosSeekFromCurrent, before)) return 0;
   DosRegisters r;
   r.ax = DosWriteHandle;
-  r.bx = static_cast<uint16_t>(handle);
+  r.bx = h;
   r.cx = count;
   r.dx = DataOffset(data);
   // A full disk writes fewer bytes without an error.
   if (CallDos(r)) return 0;
-  return r.ax;
+  if (device) return r.ax;
+  uint32_t after = 0;
+  if (!SeekHandle(h, DosSeekFromCurrent, after)) return 0;
+  const uint32_t stored = after - before;
+  return stored < r.ax ? static_cast<uint16_t>(stored) : r.ax;
 }
 
 void CloseOutputFile(int16_t handle) { CloseHandle(static_cast<uint16_t>(handle)); }
 
 // DOS renames only onto a free name: the old file is deleted just before.
-// Nothing old is touched until the new file is closed and holds every byte; should the
-// rename fail after the old file is gone, the complete image stays under its
-// new name rather than losing both.
+// Nothing old is touched until the new file is closed and holds every byte
+// written; should the rename fail after the old file is gone, the complete
+// image stays under its new name rather than losing both.
 int16_t FinishOutputFile(OutputFile& file) {
   const uint16_t handle = static_cast<uint16_t>(file.nHandle);
   // Written from its start, the file ends where DOS says the writes got to.
