@@ -1,9 +1,9 @@
 #include "app/driver.h"
 #include "app/driver_internal.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/messages.h"
 #include "output/bmp_writer.h"
@@ -116,10 +116,9 @@ void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side, User
   texts.terminalTooSmall = InLanguage(language, NoticeTerminalTooSmall);
   texts.keyPrompt = InLanguage(language, PromptKeyEndsRun);
   texts.noTerminal = InLanguage(language, NoticeNoTerminal);
-  char notice[160];
   if (side > CgaHeight) {
-    std::snprintf(notice, sizeof notice, InLanguage(language, NoticeScreenCut), CgaHeight / imageModules);
-    texts.screenCutNotice = notice;
+    texts.screenCutNotice = InLanguage(language, NoticeScreenCut);
+    texts.nFittingModuleSize = static_cast<int16_t>(CgaHeight / imageModules);
   }
   machine.screen.Show(machine.video, side, static_cast<int16_t>(side / imageModules), texts);
 }
@@ -293,7 +292,11 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
 
 int DriverMain(int argc, char** argv) {
   PrepareHostProcess();
-  static RunRecord run;
+  // The records lie in zero storage, not as an image in the executable (on
+  // MS-DOS 50 KB of the file would be zeros); the constructor gives the
+  // settings their initial values as the run starts.
+  alignas(RunRecord) static unsigned char records[sizeof(RunRecord)];
+  RunRecord& run = *new (records) RunRecord;
   const Machine machine{HostConsole(), HostVideoMemory(), HostSystemManager(), HostTerminalScreen(),
                         HostUserLanguage()};
   return RunDriver(run, machine, argc, argv);

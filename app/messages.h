@@ -13,6 +13,9 @@ extern const char MessageMissingInputOrOutput[];
 extern const char MessageCapacityOver[];
 extern const char MessageSaveFailed[];
 extern const char MessageClipboardOver[];
+// Memory ran out for the source text; format: the text's length in bytes.
+// Ends with a space and a line feed.
+extern const char MessageNotEnoughMemory[];
 // Shown on the terminal beside a picture cut at the screen's edge; format: the
 // largest module size whose image fits the screen. Ends with a line feed.
 extern const char NoticeScreenCut[];

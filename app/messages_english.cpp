@@ -9,6 +9,7 @@ const char MessageMissingInputOrOutputEnglish[] = "Parameter error: no input or 
 const char MessageCapacityOverEnglish[] = "The text is more than a QR Code can hold.\n";
 const char MessageSaveFailedEnglish[] = "Saving the file failed.\n";
 const char MessageClipboardOverEnglish[] = "Clipboard text too long \n";
+const char MessageNotEnoughMemoryEnglish[] = "not enough memory for a text of %d bytes \n";
 const char NoticeScreenCutEnglish[] =
     "The image is larger than the 640x200 screen and is cut. With /S%d or less it fits whole.\n";
 const char NoticeTerminalTooSmallEnglish[] = "Showing the QR code needs a terminal of at least %d columns and %d rows; enlarge the window or use a smaller font.\n";
@@ -43,6 +44,7 @@ const MessageTwin MessageTwins[] = {
     {MessageCapacityOver, MessageCapacityOverEnglish},
     {MessageSaveFailed, MessageSaveFailedEnglish},
     {MessageClipboardOver, MessageClipboardOverEnglish},
+    {MessageNotEnoughMemory, MessageNotEnoughMemoryEnglish},
     {NoticeScreenCut, NoticeScreenCutEnglish},
     {NoticeTerminalTooSmall, NoticeTerminalTooSmallEnglish},
     {PromptKeyEndsRun, PromptKeyEndsRunEnglish},

@@ -13,6 +13,7 @@ extern const char MessageMissingInputOrOutputEnglish[];
 extern const char MessageCapacityOverEnglish[];
 extern const char MessageSaveFailedEnglish[];
 extern const char MessageClipboardOverEnglish[];
+extern const char MessageNotEnoughMemoryEnglish[];
 extern const char NoticeScreenCutEnglish[];
 extern const char NoticeTerminalTooSmallEnglish[];
 extern const char PromptKeyEndsRunEnglish[];

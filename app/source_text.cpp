@@ -77,13 +77,27 @@ BodyEscape BodyEscapeFor(const RunSettings& settings) {
   return state;
 }
 
+// The one line saying that memory ran out for a source text of length bytes;
+// no source text is made then, so the driver reports the missing input.
+void SayNotEnoughMemory(const RunSettings& settings, Console& console, size_t length) {
+  ConsolePrint(console, InLanguage(settings.eLanguage, MessageNotEnoughMemory), static_cast<int>(length));
+}
+
+// A zero block for a source text of length bytes and its zero byte, or null
+// after saying that memory ran out.
+char* AllocSourceText(const RunSettings& settings, Console& console, size_t length) {
+  char* text = AllocZeroed(length + 1);
+  if (text == nullptr) SayNotEnoughMemory(settings, console, length);
+  return text;
+}
+
 // Prefix, body (escaped as its tag needs) and suffix one after the other into
 // a new zero-terminated block.
-char* JoinSourceText(const RunSettings& settings, const char* prefix, size_t prefixLength, const char* body,
-                     size_t bodyLength, const char* suffix, size_t suffixLength) {
+char* JoinSourceText(const RunSettings& settings, Console& console, const char* prefix, size_t prefixLength,
+                     const char* body, size_t bodyLength, const char* suffix, size_t suffixLength) {
   BodyEscape escape = BodyEscapeFor(settings);
   const size_t escapedLength = EscapedLength(escape, body, bodyLength);
-  char* text = AllocZeroed(prefixLength + escapedLength + suffixLength + 1);
+  char* text = AllocSourceText(settings, console, prefixLength + escapedLength + suffixLength);
   if (text == nullptr) return nullptr;
   std::memcpy(text, prefix, prefixLength);
   EscapeBody(escape, body, bodyLength, text + prefixLength);
@@ -111,7 +125,7 @@ void AssembleClipboardText(RunSettings& settings, const SourceBuffers& buffers, 
     return;
   }
   if (length == 0) return;
-  settings.pszSourceText = JoinSourceText(settings, buffers.szTagPrefix, prefixLength, body, dataLength,
+  settings.pszSourceText = JoinSourceText(settings, console, buffers.szTagPrefix, prefixLength, body, dataLength,
                                           buffers.szTagSuffix, suffixLength);
 }
 
@@ -246,7 +260,8 @@ void DecodeCommandlineText(RunSettings& settings, Console& console, const char* 
   const size_t suffixLength = std::strlen(suffix);
   const size_t length = prefixLength + EscapedLength(BodyEscapeFor(settings), text, bodyLength) + suffixLength;
   settings.nSourceLength = StoredSourceLength(settings, length);
-  settings.pszSourceText = JoinSourceText(settings, prefix, prefixLength, text, bodyLength, suffix, suffixLength);
+  settings.pszSourceText =
+      JoinSourceText(settings, console, prefix, prefixLength, text, bodyLength, suffix, suffixLength);
   if (settings.bDebug == 1) {
     ConsolePrint(console, TraceDecodeCommandlineText, static_cast<int>(length),
                  settings.pszSourceText != nullptr ? settings.pszSourceText : TraceNullText);
@@ -261,12 +276,22 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
   // Opened once: a pipe gives its data to the first open only.
   TextFile file;
   const int16_t opened = OpenTextFile(file, fileName, MaxInputFileBytes);
+  const int32_t fileSize = opened ? QueryFileSize(file) : 0;
+  // A file the machine's memory cannot take, though its text would fit
+  // nSourceLength (a longer one is refused as too long below).
+  const size_t fileTextLength = prefixLength + static_cast<size_t>(fileSize > 0 ? fileSize : 0) + suffixLength;
+  if (file.bLimitIsMemory && fileSize > 0 && static_cast<uint32_t>(fileSize) > file.nByteLimit &&
+      fileTextLength <= static_cast<size_t>(MaxSourceLength)) {
+    SayNotEnoughMemory(settings, console, fileTextLength);
+    CloseTextFile(file);
+    return 0;
+  }
   FileText text;
   text.escape = BodyEscapeFor(settings);
-  text.nBodyCapacity = BodyCapacity(opened ? QueryFileSize(file) : 0, file.nByteLimit);
+  text.nBodyCapacity = BodyCapacity(fileSize, file.nByteLimit);
   text.nStoredCapacity = StoredBodyCapacity(text.escape, text.nBodyCapacity, file.nByteLimit);
   // Room for the suffix and a zero byte behind the longest body.
-  text.pszText = AllocZeroed(prefixLength + text.nStoredCapacity + suffixLength + 1);
+  text.pszText = AllocSourceText(settings, console, prefixLength + text.nStoredCapacity + suffixLength);
   settings.pszSourceText = text.pszText;
   if (text.pszText == nullptr) {
     CloseTextFile(file);

@@ -10,8 +10,11 @@ namespace tarvo {
 // The texts a view prints beside the picture: code-page-932 bytes chosen by
 // the caller, each printed in the terminal's character set. Any may be null.
 struct ScreenViewTexts {
-  // For a square the screen memory cuts; follows what the memory holds.
+  // For a square the screen memory cuts; follows what the memory holds. A
+  // format taking nFittingModuleSize, the largest module size whose square
+  // the screen holds whole.
   const char* screenCutNotice = nullptr;
+  int16_t nFittingModuleSize = 0;
   // In place of a picture the terminal cannot hold even at one cell column
   // per module: a format taking the columns and the rows that picture needs.
   const char* terminalTooSmall = nullptr;

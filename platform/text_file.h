@@ -13,6 +13,9 @@ struct TextFile {
   int16_t bEnded = 0;      // a Ctrl-Z byte, the end of the file or the byte limit was met
   int16_t bOverLimit = 0;  // the file holds more than nByteLimit bytes; reading stopped there
   uint32_t nByteLimit = 0;
+  // 1 when nByteLimit is where the machine's memory for the text ends, below
+  // the limit asked for.
+  int16_t bLimitIsMemory = 0;
   uint32_t nBytesTaken = 0;  // bytes of the file consumed so far, carriage returns included
   uint8_t* pbyBlock = nullptr;  // the machine's read block, from the heap while the file is open
   size_t nBlockUsed = 0;

@@ -84,6 +84,7 @@ const uint8_t GeneratorExponents[] = {
     // degree 30
     41, 173, 145, 152, 216, 31, 179, 182, 50, 48, 110, 86, 239, 96, 222, 125,
     42, 173, 226, 193, 224, 130, 156, 37, 251, 216, 238, 40, 192, 180,
+#if !defined(TARVO_GENERATORS_OF_SYMBOLS)
     // degree 32
     10, 6, 106, 190, 249, 167, 4, 67, 209, 138, 138, 32, 242, 123, 89, 27,
     120, 185, 80, 156, 38, 69, 171, 60, 28, 222, 80, 52, 254, 185, 220, 241,
@@ -171,6 +172,7 @@ const uint8_t GeneratorExponents[] = {
     160, 89, 227, 52, 199, 97, 95, 231, 52, 177, 41, 125, 137, 241, 166, 225,
     118, 2, 54, 32, 82, 215, 175, 198, 43, 238, 235, 27, 101, 184, 127, 3,
     5, 8, 163, 238,
+#endif
 };
 
 }  // namespace
@@ -207,6 +209,7 @@ const uint8_t* const GeneratorPolynomialTable[MaxGeneratorDegree + 1] = {
     GeneratorExponents + 188,  // 28
     nullptr,  // 29
     GeneratorExponents + 216,  // 30
+#if !defined(TARVO_GENERATORS_OF_SYMBOLS)
     nullptr,  // 31
     GeneratorExponents + 246,  // 32
     nullptr,  // 33
@@ -245,6 +248,7 @@ const uint8_t* const GeneratorPolynomialTable[MaxGeneratorDegree + 1] = {
     GeneratorExponents + 1062,  // 66
     nullptr,  // 67
     GeneratorExponents + 1128,  // 68
+#endif
 };
 
 namespace {
@@ -256,6 +260,9 @@ namespace {
 constexpr int16_t WordBytes = 8;
 constexpr int16_t RowBytes = 32;
 constexpr int16_t TabledDegree = RowBytes;
+// The running remainder: room for the longest generator and for the
+// word-wide steps, which read one byte past a whole row.
+constexpr int16_t RemainderBytes = (MaxGeneratorDegree > RowBytes ? MaxGeneratorDegree : RowBytes) + 1;
 
 uint64_t LoadWord(const uint8_t* bytes) {
   uint64_t word;
@@ -296,7 +303,7 @@ void FillMultiples(const uint8_t* generator, int16_t degree, int16_t shift, uint
 
 // The remainder of the division by the generator, by rows of multiples.
 void DivideByMultiples(const uint8_t* work, int16_t dataCount, const uint8_t* generator, int16_t eccCount,
-                       uint8_t (&remainder)[MaxGeneratorDegree + 1]) {
+                       uint8_t (&remainder)[RemainderBytes]) {
   GeneratorMultiples multiples = {};
   FillMultiples(generator, eccCount, 0, multiples.low);
   FillMultiples(generator, eccCount, 4, multiples.high);
@@ -315,7 +322,7 @@ void DivideByMultiples(const uint8_t* work, int16_t dataCount, const uint8_t* ge
 
 // The same remainder a coefficient at a time, for generators past the rows.
 void DivideBytewise(const uint8_t* work, int16_t dataCount, const uint8_t* generator, int16_t eccCount,
-                    uint8_t (&remainder)[MaxGeneratorDegree + 1]) {
+                    uint8_t (&remainder)[RemainderBytes]) {
   for (int16_t step = 0; step < dataCount; ++step) {
     const uint8_t lead = static_cast<uint8_t>(work[step] ^ remainder[0]);
     const int16_t leadLog = lead != 0 ? GfLogTable[lead] : 0;
@@ -338,7 +345,7 @@ void ComputeEccCodewords(uint8_t* work, int16_t dataCount, int16_t eccCount) {
   if (generator == nullptr || dataCount == 0) return;
 
   // Room past the degree for the word-wide steps, which read one byte ahead.
-  uint8_t remainder[MaxGeneratorDegree + 1] = {};
+  uint8_t remainder[RemainderBytes] = {};
   if (eccCount <= TabledDegree) {
     DivideByMultiples(work, dataCount, generator, eccCount, remainder);
   } else {

@@ -5,7 +5,14 @@
 
 namespace tarvo {
 
+// The generators of every degree the table names reach degree 68; a build
+// with TARVO_GENERATORS_OF_SYMBOLS keeps only those up to degree 30, the
+// most error-correction codewords a block of any version has.
+#if defined(TARVO_GENERATORS_OF_SYMBOLS)
+constexpr int16_t MaxGeneratorDegree = 30;
+#else
 constexpr int16_t MaxGeneratorDegree = 68;
+#endif
 
 extern const uint8_t GfExpTable[256];
 extern const uint8_t GfLogTable[256];

@@ -1,11 +1,9 @@
 // The few C library and C++ runtime routines the program needs, for MS-DOS:
 // no library of the host is linked. Every object lies in the one data
 // segment, so the string instructions' 16-bit SI, DI and CX suffice.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos/bounded_format.h"
 #include "platform/dos/heap.h"
 
 // The free bytes between the static data and the stack, set by the linker script.
@@ -94,18 +92,6 @@ void* calloc(size_t count, size_t size) {
 }
 
 void free(void* block) { tarvo::HeapFree(Heap(), block); }
-
-int vsnprintf(char* out, size_t capacity, const char* format, va_list args) {
-  return tarvo::FormatBounded(out, capacity, format, args);
-}
-
-int snprintf(char* out, size_t capacity, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int length = tarvo::FormatBounded(out, capacity, format, args);
-  va_end(args);
-  return length;
-}
 
 // The program ends through INT 21h AH=4Ch: nothing registered runs.
 int atexit(void (*)()) { return 0; }

@@ -10,11 +10,20 @@ ENTRY(DosStart)
 /* The stack below the top of the data segment: the deepest call chain
    (platform/dos/stack-depth) and room for interrupt handlers and the System
    Manager, which run on it; check-segments checks the sum. */
-__stack_bytes = 0xC00;
+__stack_bytes = 0xBA0;
 __stack_margin_bytes = 768;
-/* The heap takes the source text; an input file may have what it holds less
-   about 260 bytes (the read block, the tags), which must be 1024 at least. */
-__heap_least_bytes = 1536;
+/* The heap takes the source text. An input file may have as many bytes as
+   its largest block holds less __input_file_heap_reserve: the read block with
+   its header (132 bytes), and in the text's block its header, the tags as
+   their buffers hold them (99 and 9 bytes), the zero byte and the rounding to
+   whole words (116) (platform/dos/text_file.cpp). The heap must take a
+   clipboard text of 2048 bytes with its tags (one block of 2056 bytes) and
+   an input file of 2699 bytes, the bytes a version 38 symbol holds at level
+   L: 2699 + 248 and the free block's header. */
+__input_file_heap_reserve = 248;
+__input_file_least_bytes = 2699;
+__clipboard_text_heap_bytes = 2056;
+__heap_least_bytes = MAX(__clipboard_text_heap_bytes, __input_file_least_bytes + __input_file_heap_reserve + 4);
 
 __mz_header_bytes = 32;
 __segment_bytes = 0x10000;
@@ -80,6 +89,8 @@ SECTIONS
 
   __heap_start = ALIGN(__bss_end, 4);
   __heap_end = __segment_bytes - __stack_bytes;
+  /* The input file bound this build has: the heap as one free block. */
+  __input_file_most_bytes = __heap_end - __heap_start - 4 - __input_file_heap_reserve;
   __stack_top = __segment_bytes - 4;
   __extra_paragraphs = (__segment_bytes - __data_image_bytes) / 16;
 

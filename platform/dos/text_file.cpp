@@ -6,21 +6,25 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/heap.h"
 
+// Room the heap keeps beside the body of an input file: the read block with
+// its header, and the text block's header, tags, zero byte and rounding. Set
+// by the linker script, which checks the heap against it.
+extern "C" uint8_t __input_file_heap_reserve[];
+
 namespace tarvo {
 namespace {
 
 // Bytes read from the file at a time, into a block from the heap.
 constexpr uint16_t DosTextBlockBytes = 128;
 
-// Room the heap keeps beside the source text: the read block with its
-// header, the tags (100 and 10 bytes), the terminating bytes and a header.
-constexpr uint32_t HeapReserveBytes = DosTextBlockBytes + 4 + 128;
+uint32_t HeapReserveBytes() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__input_file_heap_reserve)); }
 
 // The most bytes of an input file the heap can take as source text: a DOS
-// bound where the heap ends, at least 1024 bytes by the linker script.
+// bound where the heap ends, at least 2699 bytes by the linker script.
 uint32_t InputFileBytes() {
   const size_t largest = HostHeapLargestFree();
-  return largest > HeapReserveBytes ? static_cast<uint32_t>(largest - HeapReserveBytes) : 0;
+  const uint32_t reserve = HeapReserveBytes();
+  return largest > reserve ? static_cast<uint32_t>(largest - reserve) : 0;
 }
 
 }  // namespace
@@ -42,8 +46,10 @@ int PeekTextFileByte(TextFile& file) {
 
 int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   file = TextFile{};
-  // A DOS-only bound: a larger file is refused like a text no symbol holds.
-  file.nByteLimit = byteLimit < InputFileBytes() ? byteLimit : InputFileBytes();
+  // A DOS-only bound: the heap holds no larger file.
+  const uint32_t room = InputFileBytes();
+  file.nByteLimit = byteLimit < room ? byteLimit : room;
+  file.bLimitIsMemory = room < byteLimit ? 1 : 0;
   DosRegisters r;
   r.ax = DosOpenForReading;
   r.dx = DataOffset(name);

@@ -27,7 +27,7 @@ constexpr char ResetColours[] = "\x1b[0m";
 constexpr char NewLine[] = "\r\n";
 constexpr char UpperHalfBlock[] = "\xe2\x96\x80";  // U+2580
 
-// Room for the terminal-too-small notice with its numbers filled in.
+// Room for a notice with its numbers filled in.
 constexpr size_t NoticeBytes = 512;
 
 enum class Shade { None, White, Black, Default };
@@ -120,6 +120,13 @@ int Holds(TerminalSize terminal, int width, int height, int textLines) {
          (terminal.rows <= 0 || CellRows(height) + textLines <= terminal.rows);
 }
 
+void AppendScreenCutNotice(TerminalWriter& out, const ScreenViewTexts& texts, int utf8) {
+  if (texts.screenCutNotice == nullptr) return;
+  char notice[NoticeBytes];
+  const int length = std::snprintf(notice, sizeof notice, texts.screenCutNotice, texts.nFittingModuleSize);
+  if (length > 0) AppendMessage(out, notice, utf8);
+}
+
 void AppendTooSmallNotice(TerminalWriter& out, const char* format, const TerminalView& view, int utf8) {
   if (format == nullptr) return;
   char notice[NoticeBytes];
@@ -204,7 +211,7 @@ void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels,
     for (int y = 0; y < view.height; y += 2) AppendCellRow(out, video, view, y);
   }
   if (view.screenCut) {
-    AppendMessage(out, texts.screenCutNotice, utf8);
+    AppendScreenCutNotice(out, texts, utf8);
   } else if (view.factor == 0) {
     AppendTooSmallNotice(out, texts.terminalTooSmall, view, utf8);
   }

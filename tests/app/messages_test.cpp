@@ -49,6 +49,7 @@ const NamedMessage JapaneseMessages[] = {
     {"MessageCapacityOver", MessageCapacityOver, "ＱＲコードの容量をオーバーしています。"},
     {"MessageSaveFailed", MessageSaveFailed, "ファイル保存に失敗しました。"},
     {"MessageClipboardOver", MessageClipboardOver, "クリップボード文字数over \n"},
+    {"MessageNotEnoughMemory", MessageNotEnoughMemory, "%dバイトのテキストにはメモリが足りません \n"},
     {"NoticeScreenCut", NoticeScreenCut, "画像が画面640x200を超えるため切れています。/S%d以下なら全体が収まります。\n"},
     {"NoticeTerminalTooSmall", NoticeTerminalTooSmall,
      "QRコードの表示には%d桁×%d行以上の端末が必要です。ウィンドウを広げるか文字を小さくしてください。\n"},
@@ -246,6 +247,7 @@ TEST(MessageTwins, EveryMessageOfTheRunHasItsTwin) {
       {"CapacityOver", MessageCapacityOver, MessageCapacityOverEnglish},
       {"SaveFailed", MessageSaveFailed, MessageSaveFailedEnglish},
       {"ClipboardOver", MessageClipboardOver, MessageClipboardOverEnglish},
+      {"NotEnoughMemory", MessageNotEnoughMemory, MessageNotEnoughMemoryEnglish},
       {"ScreenCut", NoticeScreenCut, NoticeScreenCutEnglish},
   };
   for (const auto& m : messages) {

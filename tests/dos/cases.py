@@ -259,6 +259,38 @@ CASES = (
          clipboard=Clipboard(b'text', opens=False)),
 )
 
+
+# バイトのテキストにはメモリが足りません
+NOT_ENOUGH_MEMORY = (b'\x83\x6f\x83\x43\x83\x67\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xc9\x82\xcd'
+                     b'\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1')
+# パラメータNG。入力、出力指定不足。02。
+MISSING_INPUT_OR_OUTPUT = (b'\x83\x70\x83\x89\x83\x81\x81\x5b\x83\x5e' b'NG'
+                           b'\x81\x42\x93\xfc\x97\xcd\x81\x41\x8f\x6f\x97\xcd\x8e\x77\x92\xe8'
+                           b'\x95\x73\x91\xab\x81\x42' b'02' b'\x81\x42')
+
+
+# The DOS heap bounds an input file; the build has the bound in its map
+# (__input_file_most_bytes). A file of 2699 bytes, what version 38 holds at
+# level L, must fit; the largest the bound allows is digits, which a symbol
+# still holds. One byte more and the heap cannot take the text: the DOS
+# program alone says so, where the Linux program encodes it.
+def heap_bound_cases(bound):
+    """The input files and cases at the input-file bound of the DOS build, and
+    for the DOS-only case the exit status and output (LF) it must give."""
+    def digits(count):
+        return bytes(ord('0') + (i * 7 + 3) % 10 for i in range(count))
+    files = {'F2699.TXT': _letters(2699, 5), 'FMOST.TXT': digits(bound),
+             'FOVER.TXT': digits(bound + 1)}
+    runs = (Case('F2699', ('/L0', '/IFF2699.TXT', '/OFF2699.BMP', '/S1'),
+                 'a file of 2699 bytes, version 38 at level L', version=38),
+            Case('FMOST', ('/IFFMOST.TXT', '/OFFMOST.BMP', '/S1'),
+                 'the largest file the DOS heap takes, %d digits' % bound),
+            Case('FOVER', ('/IFFOVER.TXT', '/OFFOVER.BMP'),
+                 'one byte past the DOS heap: not enough memory, no input'))
+    dos_only = {'FOVER': (1, b'%d' % (bound + 1) + NOT_ENOUGH_MEMORY + b' \n' + MISSING_INPUT_OR_OUTPUT)}
+    return files, runs, dos_only
+
+
 SCREEN_CASES = (
     ScreenCase('O1', ('/ITHello', '/OC'), b'Hello', 'the screen alone'),
     ScreenCase('O2', ('/ITTARVO ' + KANJI.decode('latin-1') + ' DOS', '/OC', '/OFO2.BMP', '/S3'),

@@ -62,6 +62,17 @@ def write_representations(drive):
                 f.write(data)
 
 
+def input_file_bound(dos_exe):
+    """The most bytes of an input file the DOS build takes, from its ELF beside it."""
+    elf = os.path.join(os.path.dirname(dos_exe), 'tarvo.elf')
+    symbols = subprocess.run(['nm', elf], check=True, capture_output=True, text=True).stdout
+    for line in symbols.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == '__input_file_most_bytes':
+            return int(parts[0], 16)
+    raise CheckFailed('no __input_file_most_bytes in ' + elf)
+
+
 def prepare_drive(work, dos_exe):
     drive = os.path.join(work, 'drive_c')
     compare_runs.reset_folder(drive)
@@ -141,9 +152,16 @@ def run_table_sessions(xserver, work, drive):
 
 
 def folder_bytes(folder):
-    """What the files under folder take: a run that writes without end is stopped."""
-    return sum(os.path.getsize(os.path.join(root, name))
-               for root, _, names in os.walk(folder) for name in names)
+    """What the files under folder take: a run that writes without end is stopped.
+    A file the running program renames or deletes meanwhile counts nothing."""
+    total = 0
+    for root, _, names in os.walk(folder):
+        for name in names:
+            try:
+                total += os.path.getsize(os.path.join(root, name))
+            except FileNotFoundError:
+                pass
+    return total
 
 
 def ended_cases(drive, table):
@@ -156,12 +174,20 @@ def ended_cases(drive, table):
     return count
 
 
+# Cases the Linux program does not answer alike (the DOS heap's bound):
+# ident -> the exit status and standard output (LF) the DOS run must give.
+DOS_ONLY = {}
+
 # What the System Manager prints when the representation is missing.
 INDEX_NG = b'index NG \n'
 
 
 def expected_run(case, xserver, work, linux_program):
-    """The Linux program's run that the DOS run of the case must match."""
+    """What the DOS run of the case must give: the Linux program's run of it,
+    or the DOS-only answer."""
+    if case.ident in DOS_ONLY:
+        status, stdout = DOS_ONLY[case.ident]
+        return compare_runs.Run(status, stdout, {n: None for n in compare_runs.output_names(case.args)})
     folder = os.path.join(work, 'linux', case.ident)
     args = case.linux_args or case.args
 
@@ -378,6 +404,10 @@ def main(argv):
     # A SIGTERM (the overall timeout) unwinds through the cleanup below.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit('stopped by SIGTERM'))
     compare_runs.reset_folder(work)
+    bound_files, bound_cases, dos_only = cases.heap_bound_cases(input_file_bound(dos_exe))
+    cases.INPUT_FILES.update(bound_files)
+    cases.CASES += bound_cases
+    DOS_ONLY.update(dos_only)
     drive = prepare_drive(work, dos_exe)
     report, failures = [], []
     started = time.monotonic()

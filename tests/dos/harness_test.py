@@ -97,9 +97,11 @@ class Clipboard(unittest.TestCase):
                 size = int(re.search(r'\d+', case.ident).group())
                 self.assertEqual(len(cases.representations(case.clipboard.text)[name]), size)
 
-    def test_no_case_without_a_clipboard_runs_after_the_system_manager_started(self):
+    def test_no_clipboard_run_without_a_clipboard_comes_after_the_system_manager_started(self):
+        # It would find the stand-in and its files of the case before.
         first = next(i for i, c in enumerate(cases.CASES) if c.clipboard is not None)
-        self.assertEqual([c.ident for c in cases.CASES[first:] if c.clipboard is None], [])
+        self.assertEqual([c.ident for c in cases.CASES[first:] if c.clipboard is None
+                          and any(a.upper() in ('/IB', '/IG') for a in c.args)], [])
 
     def test_a_missing_representation_is_looked_up_untraced(self):
         # The expected output puts "index NG" first, before any trace line.

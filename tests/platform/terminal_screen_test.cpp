@@ -148,11 +148,12 @@ TEST(TerminalScreen, OnePixelOfTheSecondBank) {
 
 TEST(TerminalScreen, TheTextsFollowInTheTerminalsCharacterSet) {
   const auto video = PatternedScreen();
-  const char cut[] = "\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 /S6\n";  // 切れています /S6
+  const char cut[] = "\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 /S%d\n";  // 切れています /S%d
   const char tooSmall[] = "\x92\x5b\x96\x96 %d x %d\n";                        // 端末 %d x %d
   const char prompt[] = "\x83\x4c\x81\x5b\n";                                   // キー
   ScreenViewTexts all;
   all.screenCutNotice = cut;
+  all.nFittingModuleSize = 6;
   all.terminalTooSmall = tooSmall;
   all.keyPrompt = prompt;
   all.noTerminal = "never shown on the terminal";
@@ -172,7 +173,7 @@ TEST(TerminalScreen, TheTextsFollowInTheTerminalsCharacterSet) {
       {"PromptAsItIs", 29, 1, {80, 24}, withoutCut, 0, 29, prompt},
       {"NoTexts", 29, 1, {80, 24}, ScreenViewTexts{}, 1, 29, ""},
       {"CutUtf8", 203, 7, {250, 110}, all, 1, 200, "切れています /S6\nキー\n"},
-      {"CutAsItIs", 203, 7, {250, 110}, all, 0, 200, std::string(cut) + prompt},
+      {"CutAsItIs", 203, 7, {250, 110}, all, 0, 200, "\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 /S6\n" + std::string(prompt)},
       {"CutTooLargeForTheTerminal", 203, 7, {250, 60}, all, 1, 0, "切れています /S6\nキー\n"},
       {"TooSmallUtf8", 65, 1, {80, 24}, withoutCut, 1, 0, "端末 65 x 35\nキー\n"},
       {"TooSmallAsItIs", 130, 2, {80, 24}, withoutCut, 0, 0, "\x92\x5b\x96\x96 65 x 35\n" + std::string(prompt)},

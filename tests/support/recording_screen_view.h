@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ class RecordingScreenView : public ScreenView {
     Shown shown;
     shown.sidePixels = sidePixels;
     shown.moduleSize = moduleSize;
-    shown.notice = Text(texts.screenCutNotice);
+    shown.notice = Notice(texts);
     shown.terminalTooSmall = Text(texts.terminalTooSmall);
     shown.keyPrompt = Text(texts.keyPrompt);
     shown.noTerminal = Text(texts.noTerminal);
@@ -43,6 +44,13 @@ class RecordingScreenView : public ScreenView {
   std::vector<Shown> shows;
 
  private:
+  // The screen-cut notice as the terminal view prints it, its number filled in.
+  static std::optional<std::string> Notice(const ScreenViewTexts& texts) {
+    if (texts.screenCutNotice == nullptr) return std::nullopt;
+    char notice[512];
+    std::snprintf(notice, sizeof notice, texts.screenCutNotice, texts.nFittingModuleSize);
+    return std::string(notice);
+  }
   static std::optional<std::string> Text(const char* text) {
     return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
   }

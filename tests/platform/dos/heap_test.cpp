@@ -71,6 +71,46 @@ TEST_F(HeapTest, AFreedBlockIsTakenAgainFirst) {
   EXPECT_EQ(HeapAllocate(heap, 60), a);
 }
 
+uint32_t HeaderBefore(const void* block) {
+  uint32_t header = 0;
+  std::memcpy(&header, static_cast<const uint8_t*>(block) - 4, sizeof header);
+  return header;
+}
+
+// A block cut from a larger one leaves the rest as a free block only when the
+// rest holds two headers' worth (a header and one word); less stays with the
+// block. The arena is one free block of 1024 bytes.
+TEST_F(HeapTest, ARemainderOfTwoHeadersIsSplitOffAndASmallerOneIsNot) {
+  const struct {
+    size_t request;
+    uint32_t blockBytes;   // the block's size in its header, header included
+    size_t largestAfter;   // what the rest serves
+  } cases[] = {
+      {1008, 1012, 8},  // a rest of 12 bytes
+      {1012, 1016, 4},  // a rest of exactly two headers
+      {1013, 1024, 0},  // a rest of one header stays with the block
+      {1016, 1024, 0},
+      {1020, 1024, 0},  // no rest
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "request " << c.request);
+    InitHeap(heap, arena, arena + sizeof arena);
+    void* block = HeapAllocate(heap, c.request);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(HeaderBefore(block), c.blockBytes | 1u);
+    EXPECT_EQ(HeapLargestFree(heap), c.largestAfter);
+    void* rest = HeapAllocate(heap, c.largestAfter);
+    if (c.largestAfter == 0) {
+      EXPECT_EQ(HeapAllocate(heap, 1), nullptr);
+    } else {
+      EXPECT_EQ(rest, static_cast<uint8_t*>(block) + c.blockBytes);
+    }
+    HeapFree(heap, rest);
+    HeapFree(heap, block);
+    EXPECT_EQ(HeapLargestFree(heap), sizeof arena - 4);
+  }
+}
+
 TEST(HeapArenaTest, AnArenaTooSmallServesNothing) {
   alignas(4) uint8_t tiny[6] = {};
   HeapArena heap;
