@@ -62,10 +62,15 @@ TEST(ReedSolomonTablesTest, FieldTablesMatchTheirDefinition) {
   EXPECT_EQ(GfExpTable[253], 0x47);
 }
 
+// Built with every generator the table names (degrees to 68), and once more
+// with only those the versions use (to 30), as the DOS build has them.
+constexpr bool EveryGeneratorBuilt = MaxGeneratorDegree == 68;
+
 TEST(ReedSolomonTablesTest, GeneratorsMatchTheirDefinition) {
+  ASSERT_TRUE(EveryGeneratorBuilt || MaxGeneratorDegree == 30);
   std::set<int> filled = {7, 10, 13, 15, 16, 17, 18};
-  for (int n = 20; n <= 68; n += 2) filled.insert(n);
-  ASSERT_EQ(filled.size(), 32u);
+  for (int n = 20; n <= MaxGeneratorDegree; n += 2) filled.insert(n);
+  ASSERT_EQ(filled.size(), EveryGeneratorBuilt ? 32u : 13u);
   const uint8_t* previousEnd = nullptr;
   for (int n = 0; n <= MaxGeneratorDegree; ++n) {
     SCOPED_TRACE(testing::Message() << "degree " << n);
@@ -90,8 +95,10 @@ TEST(ReedSolomonTablesTest, GeneratorsMatchTheirDefinition) {
   EXPECT_EQ(Bytes(GeneratorPolynomialTable[7], GeneratorPolynomialTable[7] + 7), seven);
   const Bytes ten = {251, 67, 46, 61, 118, 70, 64, 94, 32, 45};
   EXPECT_EQ(Bytes(GeneratorPolynomialTable[10], GeneratorPolynomialTable[10] + 10), ten);
-  const Bytes sixtyEightStart = {247, 159, 223, 33, 224, 93};
-  EXPECT_EQ(Bytes(GeneratorPolynomialTable[68], GeneratorPolynomialTable[68] + 6), sixtyEightStart);
+  if (EveryGeneratorBuilt) {
+    const Bytes sixtyEightStart = {247, 159, 223, 33, 224, 93};
+    EXPECT_EQ(Bytes(GeneratorPolynomialTable[68], GeneratorPolynomialTable[68] + 6), sixtyEightStart);
+  }
 }
 
 TEST(ComputeEccCodewordsTest, KnownVectors) {
