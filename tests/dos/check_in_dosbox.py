@@ -98,6 +98,13 @@ def show_args(args):
         'ascii', 'backslashreplace').decode('ascii')
 
 
+def report_case(report, case, status, problems, notes=()):
+    """The case's line of the report, its problems and notes below it."""
+    report.append('%-5s %-8s status %-3s %s  [%s]' % (case.ident, 'DIFFERS' if problems else 'ok',
+                                                   status, show_args(case.args), case.covers))
+    report += ['        ' + line for line in list(problems) + list(notes)]
+
+
 def version_problem(case, linux):
     if case.version is None:
         return None
@@ -227,11 +234,7 @@ def run_table(xserver, work, drive, linux_program, report):
         problem = version_problem(case, linux)
         if problem:
             problems.append(problem)
-        verdict = 'ok' if not problems else 'DIFFERS'
-        report.append('%-5s %-8s status %-3s %s  [%s]' % (case.ident, verdict, dos.status,
-                                                       show_args(case.args), case.covers))
-        for p in problems:
-            report.append('        ' + p)
+        report_case(report, case, dos.status, problems)
         failures += ['%s: %s' % (case.ident, p) for p in problems]
     return failures
 
@@ -257,10 +260,7 @@ def run_full_disk(xserver, work, drive, linux_program, report):
                                        preexec=file_size_limit(cases.FULL_DISK_BYTES))
         dos = dos_run(drive, case.ident, case.args)
         problems = compare_runs.compare(linux, dos)
-        report.append('%-5s %-8s status %-3s %s  [%s]' % (
-            case.ident, 'DIFFERS' if problems else 'ok', dos.status, show_args(case.args),
-            case.covers))
-        report += ['        ' + p for p in problems]
+        report_case(report, case, dos.status, problems)
         failures += ['%s: %s' % (case.ident, p) for p in problems]
     report.append('full-disk session: %d cases in %.1f s'
                   % (len(cases.FULL_DISK_CASES), time.monotonic() - started))
@@ -379,10 +379,7 @@ def run_screen(xserver, work, drive, linux_program, report):
             problems = check_screen_case(case, env, window, drive, work, linux, screen_bmp,
                                          mode_before, notes)
             status = dos_batch.read_status(os.path.join(drive, case.ident + '.ST'))
-            report.append('%-5s %-8s status %-3s %s  [%s]'
-                          % (case.ident, 'DIFFERS' if problems else 'ok', status,
-                             show_args(case.args), case.covers))
-            report += ['        ' + line for line in problems + notes]
+            report_case(report, case, status, problems, notes)
             failures += ['%s: %s' % (case.ident, p) for p in problems]
             if not finish_screen_case(case, env, window, drive):
                 failures.append('%s: the screen batch is stuck; later cases not run' % case.ident)
