@@ -78,7 +78,10 @@ class XServer:
 
 
 class ClipboardOwner:
-    """xclip holding a text on the X server's clipboard while the block runs."""
+    """xclip holding a text on the X server's clipboard while the block runs.
+
+    An xclip that ends before the text can be read back (it could not open the
+    display) is started again, as DOSBox is."""
 
     def __init__(self, xserver, home, text):
         self.env = xserver.env(home)
@@ -86,23 +89,36 @@ class ClipboardOwner:
         self.proc = None
 
     def __enter__(self):
-        self.proc = subprocess.Popen(['xclip', '-selection', 'clipboard', '-i', '-quiet'],
-                                     env=self.env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.proc.stdin.write(self.text)
-        self.proc.stdin.close()
+        why = b''
+        for attempt in range(5):
+            self.proc = subprocess.Popen(['xclip', '-selection', 'clipboard', '-i', '-quiet'],
+                                         env=self.env, stdin=subprocess.PIPE,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                self.proc.stdin.write(self.text)
+                self.proc.stdin.close()
+            except BrokenPipeError:
+                pass
+            if self._handed_out():
+                return self
+            stop(self.proc)
+            why = self.proc.stderr.read()
+            time.sleep(0.5 + attempt)
+        raise CheckFailed('xclip did not hand out the clipboard text: %r' % why[-200:])
+
+    def _handed_out(self):
         deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and self.proc.poll() is None:
             read = subprocess.run(['xclip', '-selection', 'clipboard', '-o'], env=self.env,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
             if read.returncode == 0 and read.stdout == self.text:
-                return self
+                return True
             time.sleep(0.05)
-        stop(self.proc)
-        raise CheckFailed('xclip did not hand out the clipboard text within 10 s')
+        return False
 
     def __exit__(self, *exc):
         stop(self.proc)
+        self.proc.stderr.close()
 
 
 CONFIG = """\
