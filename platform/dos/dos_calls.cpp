@@ -23,6 +23,15 @@ int16_t CallDos(DosRegisters& r) {
   return carry ? 1 : 0;
 }
 
+int16_t SeekHandle(uint16_t handle, uint16_t method, uint32_t& position) {
+  DosRegisters r;
+  r.ax = method;
+  r.bx = handle;
+  if (CallDos(r)) return 0;
+  position = (static_cast<uint32_t>(r.dx) << 16) | r.ax;
+  return 1;
+}
+
 uint16_t DataSegment() {
   uint16_t segment = 0;
   asm volatile("movw %%ds, %0" : "=r"(segment));

@@ -24,19 +24,27 @@ constexpr uint16_t DosClose = 0x3E00;
 constexpr uint16_t DosRead = 0x3F00;
 constexpr uint16_t DosDelete = 0x4100;
 constexpr uint16_t DosSeekFromStart = 0x4200;
+constexpr uint16_t DosSeekFromCurrent = 0x4201;
 constexpr uint16_t DosSeekFromEnd = 0x4202;
 constexpr uint16_t DosGetAttributes = 0x4300;
 constexpr uint16_t DosDeviceInformation = 0x4400;
+constexpr uint16_t DosSetDeviceInformation = 0x4401;
 constexpr uint16_t DosRename = 0x5600;
 constexpr uint16_t DosCreateNewUnique = 0x5A00;
 // AX=4400h: DX has this bit for a device, not a file.
 constexpr uint16_t DosDeviceBit = 0x0080;
+// AX=4401h: a device with this bit passes its bytes unchanged (raw mode).
+constexpr uint16_t DosRawModeBit = 0x0020;
 // The error code of a name that is not there.
 constexpr uint16_t DosFileNotFound = 2;
 
 // INT 21h with the registers; 1 when DOS reports a failure (carry set), the
 // error code then in ax.
 int16_t CallDos(DosRegisters& registers);
+
+// INT 21h AH=42h: moves the handle's position by 0 bytes from where the
+// method (AL) says; 1 when DOS took the call, with the new position.
+int16_t SeekHandle(uint16_t handle, uint16_t method, uint32_t& position);
 
 // The 16-bit offset of an object of the data segment, as DOS calls take it.
 inline uint16_t DataOffset(const void* p) {

@@ -44,45 +44,84 @@ void NewFileDirectory(const char* name, char (&out)[NewNameBytes]) {
   std::memset(out + at, 0, sizeof out - at);
 }
 
-// A device the name opens (NUL, PRN, CON ...) is written directly; -1 when
-// the name is no device, or cannot be opened.
+// Wildcards name no file: DOS would take them for patterns, a host-mounted
+// drive for the literal characters.
+int16_t HasWildcard(const char* name) {
+  for (size_t i = 0; name[i] != 0; ++i) {
+    if (name[i] == '*' || name[i] == '?') return 1;
+  }
+  return 0;
+}
+
+// The handle's device information word (INT 21h AX=4400h); 0, a file's
+// word, when DOS cannot tell.
+uint16_t DeviceInformation(uint16_t handle) {
+  DosRegisters info;
+  info.ax = DosDeviceInformation;
+  info.bx = handle;
+  return CallDos(info) ? 0 : info.dx;
+}
+
+// A device the name opens (NUL, NUL.BMP, C:\NUL, CON, PRN ...) is written
+// directly, switched to raw mode so that its bytes pass unchanged, as a
+// binary file's do; -1 when the name is no device, or cannot be opened.
 int16_t OpenDevice(const char* name) {
   DosRegisters r;
   r.ax = DosOpenForWriting;
   r.dx = DataOffset(name);
   if (CallDos(r)) return -1;
   const uint16_t handle = r.ax;
-  DosRegisters info;
-  info.ax = DosDeviceInformation;
-  info.bx = handle;
-  if (!CallDos(info) && (info.dx & DosDeviceBit) != 0) return static_cast<int16_t>(handle);
-  CloseHandle(handle);
-  return -1;
+  const uint16_t information = DeviceInformation(handle);
+  if ((information & DosDeviceBit) == 0) {
+    CloseHandle(handle);
+    return -1;
+  }
+  DosRegisters raw;
+  raw.ax = DosSetDeviceInformation;
+  raw.bx = handle;
+  raw.dx = static_cast<uint16_t>((information & 0x00FF) | DosRawModeBit);
+  CallDos(raw);
+  return static_cast<int16_t>(handle);
+}
+
+// 1 when the closed file holds the bytes DOS took for it. A drive that caches
+// the writes (a host folder under an emulator, a network drive) may report a
+// write as done and lose it when the file is closed on a full disk.
+int16_t HoldsLength(const char* name, uint32_t written) {
+  DosRegisters open;
+  open.ax = DosOpenForReading;
+  open.dx = DataOffset(name);
+  if (CallDos(open)) return 0;
+  uint32_t length = 0;
+  const int16_t sought = SeekHandle(open.ax, DosSeekFromEnd, length);
+  CloseHandle(open.ax);
+  return (sought && length == written) ? 1 : 0;
 }
 
 }  // namespace
 
-// A read-only file, a directory or a volume label is refused; an existing
-// file, or a name not there yet, gets a new file in the same directory that
-// replaces it after the last write.
+// A device is written directly. A read-only file, a directory or a volume
+// label is refused; an existing file, or a name not there yet, gets a new file
+// in the same directory that replaces it after the last write.
 int16_t CreateOutputFile(OutputFile& file, const char* name) {
   file = OutputFile{};
   const size_t length = std::strlen(name);
-  if (length == 0 || length >= OutputPathBytes) return -1;
+  if (length == 0 || length >= OutputPathBytes || HasWildcard(name)) return -1;
   std::memcpy(file.szTargetName, name, length + 1);
 
+  // A device answers no attribute call, so it is asked for first.
+  const int16_t device = OpenDevice(name);
+  if (device >= 0) {
+    file.nHandle = device;
+    return device;
+  }
   DosRegisters attributes;
   attributes.ax = DosGetAttributes;
   attributes.dx = DataOffset(name);
   if (CallDos(attributes)) {
     if (attributes.ax != DosFileNotFound) return -1;
-  } else {
-    if ((attributes.cx & (ReadOnlyAttribute | VolumeLabelAttribute | DirectoryAttribute)) != 0) return -1;
-    const int16_t device = OpenDevice(name);
-    if (device >= 0) {
-      file.nHandle = device;
-      return device;
-    }
+  } else if ((attributes.cx & (ReadOnlyAttribute | VolumeLabelAttribute | DirectoryAttribute)) != 0) {
+    return -1;
   }
 
   NewFileDirectory(name, file.szNewName);
@@ -96,27 +135,42 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
   return file.nHandle;
 }
 
+// A drive that caches the writes (a host folder under an emulator, a network
+// drive) may report a write as done whose bytes it then fails to store; a
+// seek makes it store them, and the position then tells how far they got.
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
+  const uint16_t h = static_cast<uint16_t>(handle);
+  const bool device = (DeviceInformation(h) & DosDeviceBit) != 0;
+  uint32_t before = 0;
+  if (!device && !SeekHandle(h, DosSeekFromCurrent, before)) return 0;
   DosRegisters r;
   r.ax = DosWriteHandle;
-  r.bx = static_cast<uint16_t>(handle);
+  r.bx = h;
   r.cx = count;
   r.dx = DataOffset(data);
   // A full disk writes fewer bytes without an error.
   if (CallDos(r)) return 0;
-  return r.ax;
+  if (device) return r.ax;
+  uint32_t after = 0;
+  if (!SeekHandle(h, DosSeekFromCurrent, after)) return 0;
+  const uint32_t stored = after - before;
+  return stored < r.ax ? static_cast<uint16_t>(stored) : r.ax;
 }
 
 void CloseOutputFile(int16_t handle) { CloseHandle(static_cast<uint16_t>(handle)); }
 
 // DOS renames only onto a free name: the old file is deleted just before.
-// Nothing old is touched until the new file is closed whole; should the
-// rename fail after the old file is gone, the complete image stays under its
-// new name rather than losing both.
+// Nothing old is touched until the new file is closed and holds every byte
+// written; should the rename fail after the old file is gone, the complete
+// image stays under its new name rather than losing both.
 int16_t FinishOutputFile(OutputFile& file) {
-  const int16_t closed = CloseHandle(static_cast<uint16_t>(file.nHandle));
+  const uint16_t handle = static_cast<uint16_t>(file.nHandle);
+  // Written from its start, the file ends where DOS says the writes got to.
+  uint32_t written = 0;
+  const int16_t counted = file.bReplacing ? SeekHandle(handle, DosSeekFromCurrent, written) : 0;
+  const int16_t closed = CloseHandle(handle);
   if (!file.bReplacing) return closed;
-  if (!closed) {
+  if (!closed || !counted || !HoldsLength(file.szNewName, written)) {
     DiscardOutputFile(file);
     return 0;
   }

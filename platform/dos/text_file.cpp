@@ -27,16 +27,6 @@ uint32_t InputFileBytes() {
   return largest > reserve ? static_cast<uint32_t>(largest - reserve) : 0;
 }
 
-// 1 when the call succeeds, with the position DX:AX in position.
-int16_t Seek(const TextFile& file, uint16_t how, uint32_t& position) {
-  DosRegisters r;
-  r.ax = how;
-  r.bx = static_cast<uint16_t>(file.nHandle);
-  if (CallDos(r)) return 0;
-  position = (static_cast<uint32_t>(r.dx) << 16) | r.ax;
-  return 1;
-}
-
 }  // namespace
 
 int PeekTextFileByte(TextFile& file) {
@@ -80,7 +70,8 @@ int64_t TextFileSize(const TextFile& file) {
   if (CallDos(r) || (r.dx & DosDeviceBit) != 0) return -1;
   uint32_t size = 0;
   uint32_t start = 0;
-  if (!Seek(file, DosSeekFromEnd, size) || !Seek(file, DosSeekFromStart, start)) return -1;
+  const uint16_t handle = static_cast<uint16_t>(file.nHandle);
+  if (!SeekHandle(handle, DosSeekFromEnd, size) || !SeekHandle(handle, DosSeekFromStart, start)) return -1;
   return size;
 }
 

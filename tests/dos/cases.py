@@ -12,11 +12,33 @@ from typing import Optional
 
 
 @dataclass(frozen=True)
+class Clipboard:
+    """What the clipboard holds for a case.
+
+    text is the desktop's clipboard (UTF-8) that the Linux program reads; the
+    stand-in System Manager serves the DOS program the representations made of
+    it as the desktop service makes them (representations()). A name in
+    missing has no representation on DOS: its lookup fails with "index NG",
+    which the desktop cannot give, so the DOS run must answer as the Linux
+    run without a clipboard does after that line. With opens False the open
+    call fails on DOS and the Linux program has no desktop.
+    """
+    text: bytes = b''
+    missing: tuple = ()
+    opens: bool = True
+
+
+@dataclass(frozen=True)
 class Case:
-    ident: str                    # 1-5 characters: names <ident>.OUT, <ident>.ST
+    ident: str                    # 1-8 characters: names <ident>.OUT, <ident>.ST
     args: tuple                   # the argument vector after the program name
     covers: str                   # what the case is there for
     version: Optional[int] = None  # symbol version the BMP must have (needs /Sn)
+    clipboard: Optional[Clipboard] = None  # None: no System Manager on DOS, no desktop on Linux
+    # The DOS run must leave no file of the names it gets (a device, a name
+    # DOS refuses) and answer as the Linux run of linux_args (else args) does.
+    unwritten: bool = False
+    linux_args: Optional[tuple] = None
 
 
 @dataclass(frozen=True)
@@ -47,6 +69,48 @@ def _alphanumerics(count, seed):
         state = (state * 1103515245 + 12345) & 0x7FFFFFFF
         out.append(chars[(state >> 16) % len(chars)])
     return bytes(out)
+
+
+def representations(text):
+    """The clipboard's "TEXT" (up to the first line break) and "GLEDBIN" (every
+    line break as CR LF), in code page 932, of a UTF-8 text."""
+    lines = text.decode('utf-8').replace('\r\n', '\n').replace('\r', '\n').split('\n')
+    return {'TEXT': lines[0].encode('cp932'), 'GLEDBIN': '\r\n'.join(lines).encode('cp932')}
+
+
+def _lines(count, seed):
+    """A repeatable multi-line UTF-8 text whose GLEDBIN has count bytes: lines
+    of letters and kanji (漢字テキスト) ending in LF, which becomes CR LF."""
+    kanji = '\u6f22\u5b57\u30c6\u30ad\u30b9\u30c8'.encode('utf-8')
+    out, size, n = bytearray(), 0, 0
+    while size < count:
+        line = _letters(40, seed + n) + (kanji if n % 2 else b'')
+        line_size = len(representations(line)['GLEDBIN'])
+        if size + line_size + 2 > count:
+            out += _letters(count - size, seed)
+            break
+        out += line + b'\n'
+        size, n = size + line_size + 2, n + 1
+    return bytes(out)
+
+
+def _clipboard_cases():
+    """TEXT and GLEDBIN of 0, 1, 2046 (the buffer full) and 2047 bytes, each
+    with no tag, the AU tag and the DoCoMo tag."""
+    texts = {
+        'T': {0: b'\nthe second line', 1: b'a\nb', 2046: _letters(2046, 5) + b'\nnext line',
+              2047: _letters(2047, 6) + b'\nnext line'},
+        'G': {0: b'', 1: b'g', 2046: _lines(2046, 7), 2047: _lines(2047, 8)},
+    }
+    made = []
+    for kind, option in (('T', '/IB'), ('G', '/IG')):
+        for size, text in texts[kind].items():
+            for tag in ('', '/KA', '/KD'):
+                ident = 'C%s%d%s' % (kind, size, tag[2:])
+                made.append(Case(ident, (option,) + ((tag,) if tag else ()) + ('/OF%s.BMP' % ident,),
+                                 '%s of %d bytes%s' % (option, size, ', ' + tag if tag else ''),
+                                 clipboard=Clipboard(text)))
+    return tuple(made)
 
 
 # 漢字テキスト
@@ -176,6 +240,23 @@ CASES = (
     Case('B2', ('/IG', '/OFB2.BMP'), '/IG without a clipboard'),
     Case('B3', ('/IB', '/KA', '/OFB3.BMP'), '/IB without a clipboard, AU tag alone'),
     Case('B4', ('/D', '/IG', '/KD', '/OFB4.BMP'), '/IG traced, DoCoMo tag alone'),
+    # DOS devices are written directly; a wildcard names no file.
+    *(Case('DV%d' % n, ('/ITdevice', '/OF' + name), 'the device %s' % name, unwritten=True)
+      for n, name in enumerate(('NUL', 'NUL.BMP', 'C:\\NUL', 'CON', 'PRN', 'LPT1'), 1)),
+    Case('WC1', ('/ITabc', '/OF*.BMP'), 'a * in the name: refused', unwritten=True,
+         linux_args=('/ITabc', '/OFNODIR/WC1.BMP')),
+    Case('WC2', ('/ITabc', '/OFW?.BMP'), 'a ? in the name: refused', unwritten=True,
+         linux_args=('/ITabc', '/OFNODIR/WC2.BMP')),
+    # The stand-in System Manager is there from the first of these cases on.
+    *_clipboard_cases(),
+    Case('CN1', ('/IB', '/OFCN1.BMP'), '/IB: no TEXT representation',
+         clipboard=Clipboard(b'line one\nline two', missing=('TEXT',))),
+    Case('CN2', ('/IG', '/KA', '/OFCN2.BMP'), '/IG, AU tag: no GLEDBIN representation',
+         clipboard=Clipboard(b'line one\nline two', missing=('GLEDBIN',))),
+    Case('CF1', ('/IB', '/OFCF1.BMP'), '/IB: the open call fails',
+         clipboard=Clipboard(b'text', opens=False)),
+    Case('CF2', ('/D', '/IG', '/KD', '/OFCF2.BMP'), '/IG traced, DoCoMo tag: the open call fails',
+         clipboard=Clipboard(b'text', opens=False)),
 )
 
 
@@ -220,4 +301,20 @@ SCREEN_CASES = (
                'the screen with a text file'),
     # 29 modules of 7 pixels: the last 3 of 203 rows, quiet zone, fall off the screen.
     ScreenCase('O5', ('/D', '/OC', '/S7', '/ITcut'), b'cut', 'traced, cut at row 200'),
+)
+
+# A session whose files cannot grow past FULL_DISK_BYTES, as on a full disk:
+# DOSBox takes a write into its cache and reports it done, and loses it when
+# the file is closed, or it reports a write that falls short. The Linux
+# program runs under the same bound. The old files are there before each run
+# and must stay as they were.
+FULL_DISK_BYTES = 1024
+FULL_DISK_OLD_FILES = {
+    'FD1.BMP': b'the old image of FD1\r\n',
+    'FD2.BMP': b'the old image of FD2\r\n',
+}
+FULL_DISK_CASES = (
+    Case('FD1', ('/ITabc', '/OFFD1.BMP'), 'one write, lost at the close: the old file stays'),
+    Case('FD2', ('/ITabc', '/S10', '/OFFD2.BMP'), 'a write that falls short: the old file stays'),
+    Case('FD3', ('/ITabc', '/OFFD3.BMP'), 'no old file: no file is left'),
 )

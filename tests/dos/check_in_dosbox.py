@@ -5,7 +5,9 @@
 
 Every case of cases.CASES runs in one DOSBox session from a batch file; its
 exit status, standard output and BMP files must match the Linux program's run
-of the same arguments (stdout with LF as CR LF). Every case of
+of the same arguments (stdout with LF as CR LF). The clipboard cases run with
+a stand-in System Manager on DOS (FAKESM.COM) and with the text on the
+clipboard of the X server for the Linux program. Every case of
 cases.SCREEN_CASES then runs in a second session: while the program waits for
 its key, a screenshot must decode (zbarimg and ZXingReader) to the case's text
 and show the pixels of the Linux program's BMP; a key must end the run with
@@ -26,24 +28,38 @@ import cases  # noqa: E402
 import compare_runs  # noqa: E402
 import dos_batch  # noqa: E402
 import screen_check  # noqa: E402
-from session import CheckFailed, DosBox, XServer  # noqa: E402
+from session import CheckFailed, ClipboardOwner, DosBox, XServer, file_size_limit  # noqa: E402
 
 PROGRAM = 'TARVO.EXE'
 MODE_PROBE = 'VMODE.COM'
+SYSTEM_MANAGER = 'FAKESM.COM'
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_MANAGER_SOURCE = os.path.join(HERE, '..', 'support', 'dos', 'fake_system_manager.S')
 TABLE_SECONDS = 150
 CASE_SECONDS = 20
 SCREEN_WAIT_SECONDS = 30
 MAX_WORK_BYTES = 200 * 1024 * 1024
 
 
-def build_mode_probe(work, drive):
-    """VMODE.COM, which exits with the current BIOS video mode."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'vmode.S')
-    obj, elf = os.path.join(work, 'vmode.o'), os.path.join(work, 'vmode.elf')
-    subprocess.run(['as', '--32', source, '-o', obj], check=True)
-    subprocess.run(['ld', '-m', 'elf_i386', '-Ttext', '0x100', '-e', '_start', '-o', elf, obj],
+def build_com(work, drive, source, name):
+    """A .COM program on the drive from an assembler source."""
+    stem = os.path.join(work, os.path.splitext(name)[0].lower())
+    subprocess.run(['as', '--32', source, '-o', stem + '.o'], check=True)
+    subprocess.run(['ld', '-m', 'elf_i386', '-Ttext', '0x100', '-e', '_start', '-o',
+                    stem + '.elf', stem + '.o'], check=True)
+    subprocess.run(['objcopy', '-O', 'binary', stem + '.elf', os.path.join(drive, name)],
                    check=True)
-    subprocess.run(['objcopy', '-O', 'binary', elf, os.path.join(drive, MODE_PROBE)], check=True)
+
+
+def write_representations(drive):
+    """Each clipboard case's representations, copied into place before it runs."""
+    for case in cases.CASES:
+        if case.clipboard is None:
+            continue
+        for name, data in cases.representations(case.clipboard.text).items():
+            with open(os.path.join(drive, dos_batch.representation_file(case.ident, name)),
+                      'wb') as f:
+                f.write(data)
 
 
 def input_file_bound(dos_exe):
@@ -62,7 +78,10 @@ def prepare_drive(work, dos_exe):
     compare_runs.reset_folder(drive)
     compare_runs.write_inputs(drive, cases.INPUT_FILES, cases.INPUT_FOLDERS)
     shutil.copyfile(dos_exe, os.path.join(drive, PROGRAM))
-    build_mode_probe(work, drive)
+    # VMODE.COM exits with the current BIOS video mode.
+    build_com(work, drive, os.path.join(HERE, 'vmode.S'), MODE_PROBE)
+    build_com(work, drive, SYSTEM_MANAGER_SOURCE, SYSTEM_MANAGER)
+    write_representations(drive)
     return drive
 
 
@@ -77,6 +96,13 @@ def show_args(args):
     """The arguments as the batch line has them, high bytes as \\xNN."""
     return ' '.join(dos_batch.dos_word(a) for a in args).encode(
         'ascii', 'backslashreplace').decode('ascii')
+
+
+def report_case(report, case, status, problems, notes=()):
+    """The case's line of the report, its problems and notes below it."""
+    report.append('%-5s %-8s status %-3s %s  [%s]' % (case.ident, 'DIFFERS' if problems else 'ok',
+                                                   status, show_args(case.args), case.covers))
+    report += ['        ' + line for line in list(problems) + list(notes)]
 
 
 def version_problem(case, linux):
@@ -106,7 +132,7 @@ def run_table_sessions(xserver, work, drive):
             return stuck, remaining
         batch, end_marker = 'TABLE%d.BAT' % session, 'TABLE%d.END' % session
         with open(os.path.join(drive, batch), 'wb') as f:
-            f.write(dos_batch.table_batch(PROGRAM, remaining, end_marker))
+            f.write(dos_batch.table_batch(PROGRAM, remaining, end_marker, SYSTEM_MANAGER))
         with DosBox(xserver, work, drive, batch, 'table%d' % session) as box:
             done, progress_at, stopped = 0, time.monotonic(), False
             while box.proc.poll() is None:
@@ -133,9 +159,16 @@ def run_table_sessions(xserver, work, drive):
 
 
 def folder_bytes(folder):
-    """What the files under folder take: a run that writes without end is stopped."""
-    return sum(os.path.getsize(os.path.join(root, name))
-               for root, _, names in os.walk(folder) for name in names)
+    """What the files under folder take: a run that writes without end is stopped.
+    A file the running program renames or deletes meanwhile counts nothing."""
+    total = 0
+    for root, _, names in os.walk(folder):
+        for name in names:
+            try:
+                total += os.path.getsize(os.path.join(root, name))
+            except FileNotFoundError:
+                pass
+    return total
 
 
 def ended_cases(drive, table):
@@ -152,14 +185,35 @@ def ended_cases(drive, table):
 # ident -> the exit status and standard output (LF) the DOS run must give.
 DOS_ONLY = {}
 
+# What the System Manager prints when the representation is missing.
+INDEX_NG = b'index NG \n'
 
-def expected_run(linux_program, work, case):
-    """What the DOS run must give: the Linux program's run, or the DOS-only answer."""
+
+def expected_run(case, xserver, work, linux_program):
+    """What the DOS run of the case must give: the Linux program's run of it,
+    or the DOS-only answer."""
     if case.ident in DOS_ONLY:
         status, stdout = DOS_ONLY[case.ident]
         return compare_runs.Run(status, stdout, {n: None for n in compare_runs.output_names(case.args)})
-    return compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
-                                  cases.INPUT_FILES, cases.INPUT_FOLDERS, case.args)
+    folder = os.path.join(work, 'linux', case.ident)
+    args = case.linux_args or case.args
+
+    def run(display=None):
+        return compare_runs.run_linux(linux_program, folder, cases.INPUT_FILES,
+                                      cases.INPUT_FOLDERS, args, display=display)
+
+    clipboard = case.clipboard
+    if clipboard is not None and clipboard.opens and not clipboard.missing:
+        with ClipboardOwner(xserver, os.path.join(work, 'home'), clipboard.text):
+            linux = run(xserver.display)
+    else:
+        linux = run()
+    if clipboard is not None and clipboard.opens and clipboard.missing:
+        # Printed first: the cases with a missing representation are not traced.
+        linux.stdout = INDEX_NG + linux.stdout
+    if case.unwritten:
+        linux.files = {name: None for name in compare_runs.output_names(case.args)}
+    return linux
 
 
 def run_table(xserver, work, drive, linux_program, report):
@@ -169,7 +223,7 @@ def run_table(xserver, work, drive, linux_program, report):
                   % (len(cases.CASES), time.monotonic() - started))
     failures = []
     for case in cases.CASES:
-        linux = expected_run(linux_program, work, case)
+        linux = expected_run(case, xserver, work, linux_program)
         dos = dos_run(drive, case.ident, case.args)
         if case.ident in stuck:
             problems = [stuck[case.ident]]
@@ -180,12 +234,36 @@ def run_table(xserver, work, drive, linux_program, report):
         problem = version_problem(case, linux)
         if problem:
             problems.append(problem)
-        verdict = 'ok' if not problems else 'DIFFERS'
-        report.append('%-5s %-8s status %-3s %s  [%s]' % (case.ident, verdict, dos.status,
-                                                       show_args(case.args), case.covers))
-        for p in problems:
-            report.append('        ' + p)
+        report_case(report, case, dos.status, problems)
         failures += ['%s: %s' % (case.ident, p) for p in problems]
+    return failures
+
+
+def run_full_disk(xserver, work, drive, linux_program, report):
+    """The cases of a disk that fills: DOSBox's files, and the Linux program's,
+    bounded at cases.FULL_DISK_BYTES; nothing but the runs' records may be left."""
+    started = time.monotonic()
+    compare_runs.write_inputs(drive, cases.FULL_DISK_OLD_FILES, ())
+    with open(os.path.join(drive, 'FULL.BAT'), 'wb') as f:
+        f.write(dos_batch.table_batch(PROGRAM, cases.FULL_DISK_CASES, 'FULL.END', SYSTEM_MANAGER))
+    before = set(os.listdir(drive))
+    with DosBox(xserver, work, drive, 'FULL.BAT', 'full', size_limit=cases.FULL_DISK_BYTES) as box:
+        box.wait(60)
+    failures = []
+    records = {c.ident + ext for c in cases.FULL_DISK_CASES for ext in ('.OUT', '.ST')}
+    left = sorted(set(os.listdir(drive)) - before - records - {'FULL.END'})
+    if left:
+        failures.append('full disk: files left on the drive: %s' % ', '.join(left))
+    for case in cases.FULL_DISK_CASES:
+        linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', case.ident),
+                                       cases.FULL_DISK_OLD_FILES, (), case.args,
+                                       preexec=file_size_limit(cases.FULL_DISK_BYTES))
+        dos = dos_run(drive, case.ident, case.args)
+        problems = compare_runs.compare(linux, dos)
+        report_case(report, case, dos.status, problems)
+        failures += ['%s: %s' % (case.ident, p) for p in problems]
+    report.append('full-disk session: %d cases in %.1f s'
+                  % (len(cases.FULL_DISK_CASES), time.monotonic() - started))
     return failures
 
 
@@ -301,10 +379,7 @@ def run_screen(xserver, work, drive, linux_program, report):
             problems = check_screen_case(case, env, window, drive, work, linux, screen_bmp,
                                          mode_before, notes)
             status = dos_batch.read_status(os.path.join(drive, case.ident + '.ST'))
-            report.append('%-5s %-8s status %-3s %s  [%s]'
-                          % (case.ident, 'DIFFERS' if problems else 'ok', status,
-                             show_args(case.args), case.covers))
-            report += ['        ' + line for line in problems + notes]
+            report_case(report, case, status, problems, notes)
             failures += ['%s: %s' % (case.ident, p) for p in problems]
             if not finish_screen_case(case, env, window, drive):
                 failures.append('%s: the screen batch is stuck; later cases not run' % case.ident)
@@ -336,13 +411,15 @@ def main(argv):
     try:
         with XServer(os.path.join(work, 'xvfb.log')) as xserver:
             failures += run_table(xserver, work, drive, linux_program, report)
+            failures += run_full_disk(xserver, work, drive, linux_program, report)
             failures += run_screen(xserver, work, drive, linux_program, report)
     except CheckFailed as e:
         failures.append(str(e))
     finally:
         print('\n'.join(report))
     print('DOSBox check: %d cases, %.1f s in all, work folder %s'
-          % (len(cases.CASES) + len(cases.SCREEN_CASES), time.monotonic() - started, work))
+          % (len(cases.CASES) + len(cases.FULL_DISK_CASES) + len(cases.SCREEN_CASES),
+             time.monotonic() - started, work))
     if failures:
         print('FAILED: %d problem(s)' % len(failures))
         for f in failures:

@@ -22,11 +22,14 @@ def output_names(args):
     return [a[3:] for a in args if a[:3].upper() == '/OF' and a[3:]]
 
 
-def linux_env():
-    """No desktop: the clipboard is absent, as in DOSBox."""
+def linux_env(display=None):
+    """The X display whose clipboard the program reads; None: no desktop, the
+    clipboard is absent, as in DOSBox without a System Manager."""
     env = dict(os.environ)
     env.pop('DISPLAY', None)
     env.pop('WAYLAND_DISPLAY', None)
+    if display is not None:
+        env['DISPLAY'] = display
     env['LC_ALL'] = 'C'
     return env
 
@@ -44,7 +47,7 @@ def screen_run(args):
     return any(a.upper().startswith('/OC') for a in args)
 
 
-def run_linux(program, folder, inputs, folders, args, timeout=60):
+def run_linux(program, folder, inputs, folders, args, timeout=60, display=None, preexec=None):
     """Runs the Linux program in a folder of its own holding the input files.
 
     It starts in a session of its own with standard input at /dev/null, so it
@@ -54,8 +57,9 @@ def run_linux(program, folder, inputs, folders, args, timeout=60):
     os.makedirs(folder)
     write_inputs(folder, inputs, folders)
     proc = subprocess.run([program] + [a.encode('latin-1') for a in args], cwd=folder,
-                          env=linux_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, start_new_session=True, timeout=timeout)
+                          env=linux_env(display), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, start_new_session=True, timeout=timeout,
+                          preexec_fn=preexec)
     if proc.stderr and not (screen_run(args) and proc.stderr.count(b'\n') == 1
                             and proc.stderr.endswith(b'\n')):
         raise RuntimeError('the Linux program wrote to standard error: %r' % proc.stderr[:200])

@@ -56,10 +56,40 @@ def batch_bytes(lines):
     return ''.join(line + '\r\n' for line in ['@ECHO OFF'] + lines).encode('latin-1')
 
 
-def table_batch(program, cases, end_marker):
-    """Runs every case, each with its output file and its status file."""
+# The clipboard of the stand-in System Manager (tests/support/dos/fake_system_manager.S):
+# a file per representation, and a file whose presence fails the open call.
+REPRESENTATIONS = ('TEXT', 'GLEDBIN')
+OPEN_REFUSED = 'SMOPEN.NG'
+
+
+def representation_file(ident, name):
+    """The file that holds a case's representation until the case runs."""
+    return '%s.%s' % (ident, name[:3])
+
+
+def clipboard_lines(case):
+    """Lines that give the System Manager the case's clipboard."""
+    lines = ['IF EXIST %s DEL %s' % (f, f)
+             for f in [name + '.REP' for name in REPRESENTATIONS] + [OPEN_REFUSED]]
+    for name in REPRESENTATIONS:
+        if name not in case.clipboard.missing:
+            lines.append('COPY %s %s.REP > NUL' % (representation_file(case.ident, name), name))
+    if not case.clipboard.opens:
+        lines.append('ECHO refused > %s' % OPEN_REFUSED)
+    return lines
+
+
+def table_batch(program, cases, end_marker, system_manager):
+    """Runs every case, each with its output file and its status file. The
+    System Manager program is started before the first case with a clipboard."""
     lines = []
+    started = False
     for case in cases:
+        if case.clipboard is not None:
+            if not started:
+                lines.append(system_manager)
+                started = True
+            lines += clipboard_lines(case)
         lines.append(program_line(program, case.args, case.ident + '.OUT'))
         lines += record_exit_status(case.ident + '.ST', STATUS_TOP)
     lines.append('ECHO done > %s' % end_marker)

@@ -4,6 +4,7 @@
 Runs without DOSBox: python3 tests/dos/harness_test.py
 """
 import os
+import re
 import struct
 import sys
 import tempfile
@@ -78,6 +79,51 @@ class CommandLines(unittest.TestCase):
             with open(path, 'wb') as f:
                 f.write(b'2\r\n')
             self.assertEqual(dos_batch.read_status(path), 2)
+
+
+class Clipboard(unittest.TestCase):
+    def test_representations_are_the_first_line_and_every_line_in_code_page_932(self):
+        # 漢字 on the second line, CR LF, CR and LF alike
+        got = cases.representations(b'one\r\n\xe6\xbc\xa2\xe5\xad\x97\rthree\nfour')
+        self.assertEqual(got, {'TEXT': b'one',
+                               'GLEDBIN': b'one\r\n\x8a\xbf\x8e\x9a\r\nthree\r\nfour'})
+
+    def test_each_sized_case_serves_a_representation_of_its_size(self):
+        sized = [c for c in cases.CASES if re.fullmatch(r'C[TG]\d+[AD]?', c.ident)]
+        self.assertEqual(len(sized), 24)
+        for case in sized:
+            with self.subTest(case=case.ident):
+                name = 'TEXT' if case.ident[1] == 'T' else 'GLEDBIN'
+                size = int(re.search(r'\d+', case.ident).group())
+                self.assertEqual(len(cases.representations(case.clipboard.text)[name]), size)
+
+    def test_no_clipboard_run_without_a_clipboard_comes_after_the_system_manager_started(self):
+        # It would find the stand-in and its files of the case before.
+        first = next(i for i, c in enumerate(cases.CASES) if c.clipboard is not None)
+        self.assertEqual([c.ident for c in cases.CASES[first:] if c.clipboard is None
+                          and any(a.upper() in ('/IB', '/IG') for a in c.args)], [])
+
+    def test_a_missing_representation_is_looked_up_untraced(self):
+        # The expected output puts "index NG" first, before any trace line.
+        for case in cases.CASES:
+            if case.clipboard is not None and case.clipboard.missing:
+                self.assertNotIn('/D', [a.upper() for a in case.args], case.ident)
+
+    def test_the_batch_gives_each_case_its_clipboard_and_starts_the_manager_once(self):
+        table = (cases.Case('A', ('/ITa',), ''),
+                 cases.Case('B', ('/IB',), '', clipboard=cases.Clipboard(b'x', missing=('TEXT',))),
+                 cases.Case('C', ('/IG',), '', clipboard=cases.Clipboard(b'x', opens=False)))
+        lines = dos_batch.table_batch('P.EXE', table, 'E.END', 'SM.COM').decode().split('\r\n')
+        clear = ['IF EXIST TEXT.REP DEL TEXT.REP', 'IF EXIST GLEDBIN.REP DEL GLEDBIN.REP',
+                 'IF EXIST SMOPEN.NG DEL SMOPEN.NG']
+        b_at, c_at = lines.index('P.EXE /IB > B.OUT'), lines.index('P.EXE /IG > C.OUT')
+        self.assertEqual(lines.count('SM.COM'), 1)
+        self.assertLess(lines.index('P.EXE /ITa > A.OUT'), lines.index('SM.COM'))
+        self.assertEqual(lines[lines.index('SM.COM') + 1:b_at],
+                         clear + ['COPY B.GLE GLEDBIN.REP > NUL'])
+        self.assertEqual(lines[c_at - 6:c_at],
+                         clear + ['COPY C.TEX TEXT.REP > NUL', 'COPY C.GLE GLEDBIN.REP > NUL',
+                                  'ECHO refused > SMOPEN.NG'])
 
 
 class Comparison(unittest.TestCase):

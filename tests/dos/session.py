@@ -5,13 +5,27 @@ connections. DOSBox runs with a configuration of its own and its home folder
 inside the work folder, so it neither reads nor writes the user's.
 """
 import os
+import resource
 import select
+import signal
 import subprocess
 import time
 
 
 class CheckFailed(Exception):
     pass
+
+
+def file_size_limit(limit):
+    """A function for Popen's preexec_fn: no file grows past limit bytes, and a
+    write past it fails (SIGXFSZ ignored) as on a full disk. None: no limit."""
+    if limit is None:
+        return None
+
+    def apply():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return apply
 
 
 def stop(proc, grace=3.0):
@@ -61,6 +75,50 @@ class XServer:
         env['HOME'] = home
         env.pop('WAYLAND_DISPLAY', None)
         return env
+
+
+class ClipboardOwner:
+    """xclip holding a text on the X server's clipboard while the block runs.
+
+    An xclip that ends before the text can be read back (it could not open the
+    display) is started again, as DOSBox is."""
+
+    def __init__(self, xserver, home, text):
+        self.env = xserver.env(home)
+        self.text = text
+        self.proc = None
+
+    def __enter__(self):
+        why = b''
+        for attempt in range(5):
+            self.proc = subprocess.Popen(['xclip', '-selection', 'clipboard', '-i', '-quiet'],
+                                         env=self.env, stdin=subprocess.PIPE,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            try:
+                self.proc.stdin.write(self.text)
+                self.proc.stdin.close()
+            except BrokenPipeError:
+                pass
+            if self._handed_out():
+                return self
+            stop(self.proc)
+            why = self.proc.stderr.read()
+            time.sleep(0.5 + attempt)
+        raise CheckFailed('xclip did not hand out the clipboard text: %r' % why[-200:])
+
+    def _handed_out(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            read = subprocess.run(['xclip', '-selection', 'clipboard', '-o'], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+            if read.returncode == 0 and read.stdout == self.text:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def __exit__(self, *exc):
+        stop(self.proc)
+        self.proc.stderr.close()
 
 
 CONFIG = """\
@@ -113,9 +171,11 @@ def write_config(path, drive, batch):
 
 
 class DosBox:
-    """One DOSBox run of a batch file on drive C:."""
+    """One DOSBox run of a batch file on drive C:, its files no longer than
+    size_limit bytes when one is given."""
 
-    def __init__(self, xserver, work, drive, batch, name):
+    def __init__(self, xserver, work, drive, batch, name, size_limit=None):
+        self.size_limit = size_limit
         self.xserver = xserver
         self.work = work
         self.drive = drive
@@ -135,7 +195,8 @@ class DosBox:
             log = open(self.log_path, 'wb')
             self.proc = subprocess.Popen(['dosbox', '-conf', config, '-noconsole', '-exit'],
                                          env=self.xserver.env(home), stdout=log, stderr=log,
-                                         stdin=subprocess.DEVNULL, cwd=self.work)
+                                         stdin=subprocess.DEVNULL, cwd=self.work,
+                                         preexec_fn=file_size_limit(self.size_limit))
             log.close()
             if not self._failed_to_open_display():
                 return self
