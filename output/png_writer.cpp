@@ -76,7 +76,8 @@ int16_t WriteImage(PngSink& sink, const QrEncoder& enc, int16_t moduleSize, int1
   png_infop info = png_create_info_struct(png);
   // Only plain data lives between setjmp and the longjmp of an error.
   png_byte row[MaxPixelRowBytes];
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+  // libpng reports its errors by longjmp alone.
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {  // NOLINT(cert-err52-cpp)
     png_destroy_write_struct(&png, &info);
     return 0;
   }

@@ -18,7 +18,8 @@ bool ReadHeader(const std::string& path, PngReading& reading, std::string* error
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
+  // libpng reports its errors by longjmp alone.
+  if (setjmp(png_jmpbuf(png)) == 0) {  // NOLINT(cert-err52-cpp)
     png_init_io(png, file);
     png_read_info(png, info);
     reading.bitDepth = png_get_bit_depth(png, info);
