@@ -10,7 +10,7 @@ namespace {
 
 // Text of one piece of the file, written whole.
 struct SvgText {
-  char chars[128];
+  char chars[160];
   uint16_t length;
 };
 

@@ -17,6 +17,7 @@
 
 #include "output/raster.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/pattern_matrix.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/random.h"
 
@@ -27,19 +28,10 @@ using test::FileSizeLimit;
 using test::NextRandom;
 
 using test::PathExists;
+using test::PatternMatrix;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
-
-// A matrix of the given side with a fixed irregular pattern of dark modules.
-std::unique_ptr<QrEncoder> PatternMatrix(int16_t side) {
-  auto enc = std::make_unique<QrEncoder>();
-  enc->m_nSideModules = side;
-  for (int x = 0; x < side; ++x) {
-    for (int y = 0; y < side; ++y) enc->m_byModuleData[x][y] = ((x * 7 + y * 13 + x * y) % 5 < 2) ? 1 : 0;
-  }
-  return enc;
-}
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";

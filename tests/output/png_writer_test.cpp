@@ -18,6 +18,7 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/png_image.h"
 #include "tests/support/qr_decoders.h"
+#include "tests/support/pattern_matrix.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
@@ -28,21 +29,12 @@ using test::DecodeWithZxing;
 using test::FileSizeLimit;
 using test::GrayImage;
 using test::PathExists;
+using test::PatternMatrix;
 using test::PngReading;
 using test::ReadFileBytes;
 using test::ReadPngFile;
 using test::TempDir;
 using test::WriteFileBytes;
-
-// A matrix of the given side with a fixed irregular pattern of dark modules.
-std::unique_ptr<QrEncoder> PatternMatrix(int16_t side) {
-  auto enc = std::make_unique<QrEncoder>();
-  enc->m_nSideModules = side;
-  for (int x = 0; x < side; ++x) {
-    for (int y = 0; y < side; ++y) enc->m_byModuleData[x][y] = ((x * 7 + y * 13 + x * y) % 5 < 2) ? 1 : 0;
-  }
-  return enc;
-}
 
 struct PngFixture : ::testing::Test {
   TempDir dir;

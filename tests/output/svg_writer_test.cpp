@@ -16,6 +16,7 @@
 #include "output/raster.h"
 #include "qr/encode_symbol.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/pattern_matrix.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
@@ -23,18 +24,10 @@ namespace {
 
 using test::FileSizeLimit;
 using test::PathExists;
+using test::PatternMatrix;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
-
-std::unique_ptr<QrEncoder> PatternMatrix(int16_t side) {
-  auto enc = std::make_unique<QrEncoder>();
-  enc->m_nSideModules = side;
-  for (int x = 0; x < side; ++x) {
-    for (int y = 0; y < side; ++y) enc->m_byModuleData[x][y] = ((x * 7 + y * 13 + x * y) % 5 < 2) ? 1 : 0;
-  }
-  return enc;
-}
 
 // The modules a path of one-module-wide horizontal strokes covers, read the
 // way a renderer reads the commands M, m and h; rows of '0' and '1' over the
