@@ -16,9 +16,9 @@ constexpr png_uint_32 PixelsPerMetre = 3780;  // 96 dots per inch, as the BMP sa
 // Every image row of one module row is the same bytes, repeated moduleSize
 // times at a distance of one row. Unfiltered rows at level 6 give the
 // smallest file of any filter, level and strategy that costs no more time:
-// the faster levels and the run-length strategy lose the matches between
-// module rows and write files half as large again, the higher levels save
-// 6% at three to five times the time.
+// the faster levels, the Up filter and the run-length strategy lose the
+// matches between module rows and write files 1.3 to 6 times as large;
+// levels 7 to 9 save 6% at 1.1 to 4.6 times the instructions.
 constexpr int CompressionLevel = 6;
 constexpr int CompressionStrategy = 0;  // Z_DEFAULT_STRATEGY
 // One IDAT chunk holds the compressed image of every symbol at every module size.
