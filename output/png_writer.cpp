@@ -44,6 +44,9 @@ ssize_t WriteToSink(void* cookie, const char* data, size_t length) {
   return sink.failed == 0 ? static_cast<ssize_t>(length) : 0;
 }
 
+// libpng's warnings (none arise from what is written here) go unsaid.
+void IgnoreWarning(png_structp, png_const_charp) {}
+
 // The header chunks, then every image row from the top: a row is packed
 // again only where its module row changes.
 void WriteRows(const PngLibrary& lib, png_structp png, png_infop info, const QrEncoder& enc, int16_t moduleSize,
@@ -70,7 +73,7 @@ void WriteRows(const PngLibrary& lib, png_structp png, png_infop info, const QrE
 // write among them, which libpng reports by longjmp to the setjmp here.
 int16_t WriteThroughLibrary(const PngLibrary& lib, FILE* stream, const QrEncoder& enc, int16_t moduleSize,
                             int16_t sidePixels, int16_t reverse) {
-  png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, lib.jump_on_error, IgnoreWarning);
   if (png == nullptr) return 0;
   png_infop info = lib.create_info_struct(png);
   // Only plain data lives between setjmp and the longjmp of an error.

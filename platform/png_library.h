@@ -24,6 +24,9 @@ struct PngLibrary {
   decltype(&png_write_info) write_info;
   decltype(&png_write_row) write_row;
   decltype(&png_write_end) write_end;
+  // An error function for png_create_write_struct that prints nothing (the
+  // program writes nothing to standard error) and leaves by libpng's longjmp.
+  png_error_ptr jump_on_error;
 };
 
 // Loads the release of libpng whose header the program was built with (a

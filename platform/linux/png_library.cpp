@@ -2,11 +2,23 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 namespace tarvo {
 namespace {
 
 static_assert(PNG_LIBPNG_VER_SONUM == 16, "the library name follows the header's release");
 constexpr char PngSharedLibrary[] = "libpng16.so.16";
+
+// The error path only: the library is found loaded again, which costs a
+// little, so that the function needs no state of its own.
+[[noreturn]] void JumpOnError(png_structp png, png_const_charp) {
+  void* library = dlopen(PngSharedLibrary, RTLD_NOW | RTLD_NOLOAD);
+  void* jump = library != nullptr ? dlsym(library, "png_longjmp") : nullptr;
+  if (jump == nullptr) std::abort();
+  reinterpret_cast<decltype(&png_longjmp)>(jump)(png, 1);
+  std::abort();  // png_longjmp does not return
+}
 
 template <typename Function>
 bool Find(void* library, const char* name, Function& function) {
@@ -32,6 +44,7 @@ bool FindAll(void* library, PngLibrary& png) {
 
 int16_t LoadPngLibrary(PngLibrary& png) {
   void* library = dlopen(PngSharedLibrary, RTLD_NOW | RTLD_LOCAL);
+  png.jump_on_error = JumpOnError;
   return (library != nullptr && FindAll(library, png)) ? 1 : 0;
 }
 

@@ -192,14 +192,28 @@ TEST_F(ImageRunFixture, TheNameChoosesTheFormat) {
   EXPECT_EQ(ReadFileBytes(dir.Path("c.png.txt")).substr(0, 2), "BM");
 }
 
-// The file size limit stops the writes of the new image at once, halfway and
-// at the last bytes: the old file stays as it was and the run says so.
+// Letters and spaces of a fixed pseudo-random sequence: a symbol whose PNG
+// file takes several writes of the buffer.
+std::string MixedLetters(size_t count) {
+  std::string text;
+  uint32_t s = 2000;
+  for (size_t i = 0; i < count; ++i) {
+    s = s * 1103515245u + 12345u;
+    text += "abcdefghijklmnopqrstuvwxyz      "[(s >> 16) % 32];
+  }
+  return text;
+}
+
+// The file size limit stops the writes of the new image at once, after the
+// first buffer and at the last bytes: the old file stays as it was, and the
+// run says so on standard output alone.
 TEST_F(ImageRunFixture, AFailedWriteKeepsTheOldFile) {
-  const std::vector<std::string> args = {"/IT" + std::string(300, 'x'), "/V20", "/S20"};
+  const std::vector<std::string> args = {"/IT" + MixedLetters(2000), "/L0", "/S20"};
   for (const std::string name : {"qr.png", "qr.svg"}) {
     ASSERT_TRUE(Write(args, name));
     const long whole = static_cast<long>(ReadFileBytes(dir.Path(name)).size());
-    for (long limit : {0L, whole / 2, whole - 1}) {
+    ASSERT_GT(whole, 2 * 4096L) << name;
+    for (long limit : {0L, 4096L + 100L, whole - 1}) {
       SCOPED_TRACE(name + ", limit " + std::to_string(limit));
       WriteFileBytes(dir.Path(name), "the old image");
       ProcessOptions options;
@@ -209,6 +223,7 @@ TEST_F(ImageRunFixture, AFailedWriteKeepsTheOldFile) {
       const ProcessResult r = Run(failing, options);
       EXPECT_EQ(r.exitStatus, 3);
       EXPECT_EQ(r.standardOutput, SaveFailure);
+      EXPECT_EQ(r.standardError, "");
       EXPECT_EQ(ReadFileBytes(dir.Path(name)), "the old image");
     }
   }
