@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "app/image_file.h"
 #include "app/messages.h"
-#include "output/bmp_writer.h"
 #include "output/cga_renderer.h"
 #include "output/raster.h"
 #include "platform/host.h"
@@ -232,7 +232,7 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
 
   const int16_t side = ImageSidePixels(run.encoder, s.nModuleSize);
   if ((s.nOutputFlags & OutputBmpFile) != 0 &&
-      !WriteBmpFile(run.fileBuffer, run.encoder, s.nModuleSize, s.pszOutputFile, side, s.bReverse)) {
+      !WriteImageFile(run.fileBuffer, run.encoder, s.nModuleSize, s.pszOutputFile, side, s.bReverse)) {
     ConsoleWrite(console, DiagnosticBitmapError);
     return ResultFileNotWritten;
   }

@@ -24,7 +24,7 @@ const char* const UsageLinesEnglish[UsageLineCount] = {
     "  /IB       HP200LX only: take the clipboard data (TEXT: one line).\n",
     "  /IG       HP200LX only: take the clipboard data (GLEDBIN: several lines).\n",
     " Output\n",
-    "  /OFxx.bmp Name of the output bitmap file.\n",
+    "  /OFxx.bmp Name of the output file: xx.png writes a PNG, xx.svg an SVG, any other name a BMP.\n",
     "  /OC       HP200LX: show the bitmap on the CGA screen.\n",
     " Other\n",
     "  /KA       Embed a mobile-phone mail-launch tag, for AU.\n",

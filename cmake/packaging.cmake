@@ -24,9 +24,10 @@ endif()
 set(CPACK_PACKAGE_NAME "tarvo")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "TARVO")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn one short text into a QR Code symbol as a BMP file")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn one short text into a QR Code symbol as a BMP, PNG or SVG file")
 set(CPACK_PACKAGE_DESCRIPTION "TARVO encodes one text, given on the command line or read from a file,
-as a QR Code Model 2 symbol and writes it as a monochrome BMP file. Numeric,
+as a QR Code Model 2 symbol and writes it as a monochrome BMP, PNG or SVG
+file, as the file's name asks. Numeric,
 alphanumeric, byte and Shift_JIS kanji modes are mixed within one symbol;
 the messages are Japanese, in code page 932.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TARVO maintainers <maintainers@users.noreply.c-seed-84103e15.example>")
@@ -37,12 +38,15 @@ set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps (dpkg-dev) reads the libraries the program links; CPack also
 # needs the file utility to find the program among the installed files.
+# libpng is loaded only when a PNG file is written, so no link shows it: it is
+# named here, and dpkg-shlibdeps adds what it finds.
 find_program(TARVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(TARVO_FILE file)
 if(TARVO_DPKG_SHLIBDEPS AND TARVO_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libpng16-16")
 endif()
 
 include(CPack)

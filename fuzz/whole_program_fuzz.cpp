@@ -2,7 +2,7 @@
 // the bytes of an input file, run through the driver in a scratch folder with
 // a recording console, a recording screen and a scripted System Manager.
 // Every run must end in one of the specified outcomes, leave no file but a
-// complete image, show the screen and wait for the key exactly when it drew,
+// complete image (BMP, PNG or SVG, as its name asks), show the screen and wait for the key exactly when it drew,
 // and leave an opened clipboard closed.
 //
 // Input layout: one byte for the argument count (mod 16), then each argument
@@ -25,7 +25,9 @@
 
 #include "app/driver.h"
 #include "app/driver_internal.h"
+#include "app/image_file_internal.h"
 #include "app/messages.h"
+#include "tests/support/png_image.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/recording_screen_view.h"
 #include "tests/support/scripted_system_manager.h"
@@ -152,8 +154,23 @@ void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int 
   }
 }
 
-// After success the named file holds a whole BMP image; after any other
-// result no file but the input is left, and the input is unchanged.
+// A whole image in the format the name asks for: a BMP file as long as its
+// size field says, a PNG file that libpng decodes with every checksum right,
+// an SVG file from its root element to the end of it.
+bool IsWholeImage(const std::string& path, const std::string& image) {
+  switch (tarvo::ImageFormatOfName(path.c_str())) {
+    case tarvo::ImageFormat::Png:
+      return tarvo::test::ReadPngFile(path).has_value();
+    case tarvo::ImageFormat::Svg:
+      return image.compare(0, 5, "<svg ") == 0 && EndsWith(image, "</svg>\n");
+    case tarvo::ImageFormat::Bmp:
+      break;
+  }
+  return image.size() >= 62 && image[0] == 'B' && image[1] == 'M' && U32At(image, 2) == image.size();
+}
+
+// After success the named file holds a whole image; after any other result
+// no file but the input is left, and the input is unchanged.
 void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings& s, const std::string& content) {
   const std::string path = s.pszOutputFile;
   const std::string outputName = path.compare(0, dir.size() + 1, dir + "/") == 0 ? path.substr(dir.size() + 1) : path;
@@ -164,7 +181,7 @@ void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings
   Check(Names(dir) == expected);
   if (wroteFile) {
     const std::string image = tarvo::test::ReadFileBytes(dir + "/" + outputName);
-    Check(image.size() >= 62 && image[0] == 'B' && image[1] == 'M' && U32At(image, 2) == image.size());
+    Check(IsWholeImage(dir + "/" + outputName, image));
   }
   if (!wroteFile || outputName != InputName) Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
 }

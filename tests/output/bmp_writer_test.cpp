@@ -1,12 +1,10 @@
 #include "output/bmp_writer.h"
 #include "output/bmp_writer_internal.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 
@@ -18,28 +16,22 @@
 #include <vector>
 
 #include "output/raster.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/pattern_matrix.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/random.h"
 
 namespace tarvo {
 namespace {
 
+using test::FileSizeLimit;
 using test::NextRandom;
 
 using test::PathExists;
+using test::PatternMatrix;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
-
-// A matrix of the given side with a fixed irregular pattern of dark modules.
-std::unique_ptr<QrEncoder> PatternMatrix(int16_t side) {
-  auto enc = std::make_unique<QrEncoder>();
-  enc->m_nSideModules = side;
-  for (int x = 0; x < side; ++x) {
-    for (int y = 0; y < side; ++y) enc->m_byModuleData[x][y] = ((x * 7 + y * 13 + x * y) % 5 < 2) ? 1 : 0;
-  }
-  return enc;
-}
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -252,29 +244,6 @@ TEST_F(BmpFixture, AnUncreatableNameWritesNothing) {
   EXPECT_FALSE(PathExists(dir.Path("missing")));
   EXPECT_EQ(WriteBmpFile(*buffer, *enc, 4, "", 116, 0), 0);
 }
-
-// Writes past this many bytes fail with EFBIG while it lives, as on a disk
-// that fills up.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedSignal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*savedSignal_)(int) = SIG_DFL;
-};
 
 TEST_F(BmpFixture, AWriteFailingMidwayKeepsTheOldFileAndLeavesNoOther) {
   WriteFileBytes(path, "the old image");

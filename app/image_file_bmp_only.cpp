@@ -1,0 +1,13 @@
+// MS-DOS writes every output file as a BMP file, whatever its name.
+#include "app/image_file.h"
+
+#include "output/bmp_writer.h"
+
+namespace tarvo {
+
+int16_t WriteImageFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
+                       int16_t sidePixels, int16_t reverse) {
+  return WriteBmpFile(buffer, enc, moduleSize, fileName, sidePixels, reverse);
+}
+
+}  // namespace tarvo

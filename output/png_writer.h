@@ -1,0 +1,17 @@
+// The raster as a PNG file: 1-bit greyscale (0 black, 1 white), through libpng.
+#pragma once
+
+#include <cstdint>
+
+#include "output/file_write_buffer.h"
+#include "qr/encoder_state.h"
+
+namespace tarvo {
+
+// Writes the whole image under fileName; 1 with the file complete and closed,
+// or 0. A file of that name is replaced only by the complete image: after a
+// failure it is as it was, and no part of the new image is left.
+int16_t WritePngFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
+                     int16_t sidePixels, int16_t reverse);
+
+}  // namespace tarvo

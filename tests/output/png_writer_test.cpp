@@ -1,0 +1,192 @@
+#include "output/png_writer.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "output/raster.h"
+#include "qr/encode_symbol.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/png_image.h"
+#include "tests/support/qr_decoders.h"
+#include "tests/support/pattern_matrix.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarvo {
+namespace {
+
+using test::DecodeWithZbar;
+using test::DecodeWithZxing;
+using test::FileSizeLimit;
+using test::GrayImage;
+using test::PathExists;
+using test::PatternMatrix;
+using test::PngReading;
+using test::ReadFileBytes;
+using test::ReadPngFile;
+using test::TempDir;
+using test::WriteFileBytes;
+
+struct PngFixture : ::testing::Test {
+  TempDir dir;
+  std::string path = dir.Path("qr.png");
+  std::unique_ptr<FileWriteBuffer> buffer = std::make_unique<FileWriteBuffer>();
+
+  int16_t Write(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
+    return WritePngFile(*buffer, enc, moduleSize, path.c_str(), ImageSidePixels(enc, moduleSize), reverse);
+  }
+
+  // Reads the file back and checks its header and every pixel against the raster.
+  std::optional<PngReading> ReadAndCompare(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
+    std::string error;
+    std::optional<PngReading> png = ReadPngFile(path, &error);
+    EXPECT_TRUE(png.has_value()) << error;
+    if (!png) return png;
+    const int side = ImageSidePixels(enc, moduleSize);
+    EXPECT_EQ(png->bitDepth, 1);
+    EXPECT_EQ(png->colorType, PNG_COLOR_TYPE_GRAY);
+    EXPECT_EQ(png->interlace, PNG_INTERLACE_NONE);
+    EXPECT_EQ(png->pixelsPerMetreX, 3780u);
+    EXPECT_EQ(png->pixelsPerMetreY, 3780u);
+    EXPECT_EQ(png->image.width, side);
+    EXPECT_EQ(png->image.height, side);
+    if (png->image.width != side || png->image.height != side) return png;
+    int wrong = 0;
+    for (int y = 0; y < side && wrong < 5; ++y) {
+      for (int x = 0; x < side && wrong < 5; ++x) {
+        const bool dark = IsDarkPixel(enc, moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) != (reverse == 1);
+        const uint8_t expected = dark ? 0 : 255;
+        const uint8_t got = png->image.pixels[static_cast<size_t>(y * side + x)];
+        if (got != expected) {
+          ++wrong;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int{got};
+        }
+      }
+    }
+    return png;
+  }
+};
+
+struct SymbolCase {
+  const char* name;
+  std::string text;
+  int16_t level;
+  int16_t version;  // 0 for the smallest that fits
+  int16_t moduleSize;
+  int16_t reverse;
+};
+
+void PrintTo(const SymbolCase& c, std::ostream* os) { *os << c.name; }
+
+class PngOfSymbol : public PngFixture, public ::testing::WithParamInterface<SymbolCase> {};
+
+// Each file is read back pixel for pixel, then by both decoders (a reversed
+// image inverted first: neither reads light on dark).
+TEST_P(PngOfSymbol, HoldsTheRasterAndDecodes) {
+  const SymbolCase& c = GetParam();
+  auto enc = std::make_unique<QrEncoder>();
+  ASSERT_NE(EncodeSymbol(*enc, c.level, c.version, 1, -1, reinterpret_cast<const uint8_t*>(c.text.data()),
+                         static_cast<int16_t>(c.text.size())),
+            0);
+  ASSERT_EQ(Write(*enc, c.moduleSize, c.reverse), 1);
+  std::optional<PngReading> png = ReadAndCompare(*enc, c.moduleSize, c.reverse);
+  ASSERT_TRUE(png.has_value());
+  GrayImage image = png->image;
+  if (c.reverse == 1) {
+    for (uint8_t& p : image.pixels) p = static_cast<uint8_t>(255 - p);
+  }
+  const std::string expected = c.text;
+  const test::DecodedSymbol zxing = DecodeWithZxing(image, c.moduleSize);
+  ASSERT_TRUE(zxing.decoded) << zxing.error;
+  EXPECT_EQ(std::string(zxing.bytes.begin(), zxing.bytes.end()), expected);
+  EXPECT_EQ(zxing.eccLevel, c.level);
+  const test::DecodedSymbol zbar = DecodeWithZbar(image, c.moduleSize >= 3 ? 2 : 1);
+  ASSERT_TRUE(zbar.decoded) << zbar.error;
+  EXPECT_EQ(std::string(zbar.bytes.begin(), zbar.bytes.end()), expected);
+}
+
+// Shift_JIS 漢字 (kanji mode) between alphanumeric and numeric runs.
+const std::string Mixed = "ABC-123 \x8a\xbf\x8e\x9a 0123456789";
+
+const SymbolCase SymbolCases[] = {
+    {"Version1Byte", "Hello", 1, 0, 4, 0},
+    {"Numeric", "01234567890123456789", 0, 0, 2, 0},
+    {"AlphanumericLevelQ", "HTTP://EXAMPLE.ORG/QR", 2, 0, 5, 0},
+    {"KanjiMixedLevelH", Mixed, 3, 0, 3, 0},
+    {"Version7WithVersionInformation", "version information", 1, 7, 6, 0},
+    {"Reversed", "light on dark", 1, 0, 4, 1},
+    {"ReversedOddModuleSize", "light on dark", 0, 10, 7, 1},
+    {"Version25ModuleSize20", std::string(300, 'q'), 0, 25, 20, 0},
+    {"Version38", std::string(1200, 'z'), 1, 38, 3, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PngOfSymbol, ::testing::ValuesIn(SymbolCases),
+                         [](const ::testing::TestParamInfo<SymbolCase>& test_info) { return std::string(test_info.param.name); });
+
+// Widths that end inside a byte, and one pixel per module.
+TEST_F(PngFixture, EveryPixelFollowsIsDarkPixelAtAnyWidth) {
+  for (int16_t side : {int16_t{21}, int16_t{25}, int16_t{169}}) {
+    for (int16_t moduleSize : {int16_t{1}, int16_t{3}, int16_t{20}}) {
+      SCOPED_TRACE(::testing::Message() << "side " << side << ", module size " << moduleSize);
+      const auto enc = PatternMatrix(side);
+      ASSERT_EQ(Write(*enc, moduleSize, 0), 1);
+      ReadAndCompare(*enc, moduleSize, 0);
+    }
+  }
+}
+
+TEST_F(PngFixture, AnExistingFileIsReplacedWhole) {
+  WriteFileBytes(path, std::string(100000, 'z'));
+  const auto enc = PatternMatrix(21);
+  ASSERT_EQ(Write(*enc, 4, 0), 1);
+  EXPECT_LT(ReadFileBytes(path).size(), 10000u);
+  ReadAndCompare(*enc, 4, 0);
+}
+
+TEST_F(PngFixture, AnUncreatableNameWritesNothing) {
+  const auto enc = PatternMatrix(21);
+  const std::string missingDir = dir.Path("missing/qr.png");
+  EXPECT_EQ(WritePngFile(*buffer, *enc, 4, missingDir.c_str(), 116, 0), 0);
+  EXPECT_FALSE(PathExists(dir.Path("missing")));
+  EXPECT_EQ(WritePngFile(*buffer, *enc, 4, "", 116, 0), 0);
+}
+
+// The limits fall in the header, in the first buffer and at the last bytes.
+TEST_F(PngFixture, AWriteFailingAnywhereKeepsTheOldFileAndLeavesNoOther) {
+  const auto enc = PatternMatrix(169);
+  ASSERT_EQ(Write(*enc, 20, 0), 1);
+  const auto whole = static_cast<rlim_t>(ReadFileBytes(path).size());
+  ASSERT_GT(whole, rlim_t{5001});
+  for (rlim_t limit : {rlim_t{10}, rlim_t{5000}, whole - 1}) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    WriteFileBytes(path, "the old image");
+    {
+      FileSizeLimit fileSize(limit);
+      EXPECT_EQ(Write(*enc, 20, 0), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "the old image");
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
+  }
+}
+
+TEST_F(PngFixture, AFailedWriteToADeviceLeavesTheDevice) {
+  const std::string device = dir.Path("full");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod not permitted";
+  const auto enc = PatternMatrix(21);
+  EXPECT_EQ(WritePngFile(*buffer, *enc, 4, device.c_str(), 116, 0), 0);
+  EXPECT_TRUE(PathExists(device));
+}
+
+}  // namespace
+}  // namespace tarvo
