@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+
 namespace tarvo {
 namespace {
 
@@ -61,7 +62,62 @@ void Transpose64(uint64_t (&block)[64]) {
   SwapQuarters<1>(block, 0x5555555555555555u);
 }
 
+// Four masked cells reduced to their dark bits, in bits 0 to 3.
+uint32_t DarkNibble(uint32_t cells) {
+  uint32_t dark = (cells | (cells >> 4)) & 0x01010101u;
+  // Byte k's bit to bit k: bytes 1 and 3 move down 7, then bytes 2 and 3 down 14.
+  dark |= dark >> 7;
+  dark |= dark >> 14;
+  return dark & 0xF;
+}
+
+// Bits 0 to 3 to the low bits of bytes 0 to 3.
+uint32_t SpreadNibble(uint32_t nibble) {
+  uint32_t bytes = nibble;
+  bytes |= bytes << 7;
+  bytes |= bytes << 14;
+  return bytes & 0x01010101u;
+}
+
 }  // namespace
+
+void ConditionWordsOfColumn(const MaskConditionColumns& mask, int16_t x, uint32_t (&words)[MaskPeriod / 4]) {
+  const uint16_t period = mask.residue[x % MaskPeriod];
+  for (uint16_t w = 0; w < MaskPeriod / 4; ++w) words[w] = SpreadNibble((period >> (4 * w)) & 0xF);
+}
+
+ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x) {
+  const int16_t n = enc.m_nSideModules;
+  ModuleLine line = {};
+  if (x < 0 || x >= n) return line;
+  // The period's condition bytes, four rows to a word, repeated so that the
+  // eight words of any 32 rows lie in a row whatever the phase.
+  constexpr uint16_t PeriodWords = MaskPeriod / 4;
+  uint32_t period[PeriodWords];
+  ConditionWordsOfColumn(mask, x, period);
+  uint32_t conditions[PeriodWords + 8];
+  for (uint16_t w = 0; w < PeriodWords + 8; ++w) conditions[w] = period[w % PeriodWords];
+  const uint8_t* column = enc.m_byModuleData[x];
+  uint32_t rows[2 * LineWords] = {};
+  uint16_t phase = 0;
+  for (uint16_t w = 0; 32 * w < n; ++w) {
+    const uint16_t y = static_cast<uint16_t>(32 * w);
+    // Thirty-two rows to a word; past the column's MatrixSide bytes, light
+    // cells (the bits from n on are cleared below).
+    uint8_t tail[32];
+    const uint8_t* cells = column + y;
+    if (y + 32 > MatrixSide) {
+      for (uint16_t i = 0; i < 32; ++i) tail[i] = y + i < MatrixSide ? cells[i] : 0;
+      cells = tail;
+    }
+    uint32_t bits = 0;
+    for (uint16_t k = 0; k < 8; ++k) bits |= DarkNibble(MaskFourCells(LoadFourBytes(cells + 4 * k), conditions[phase + k])) << (4 * k);
+    rows[w] = bits;
+    phase = static_cast<uint16_t>((phase + 8) % PeriodWords);
+  }
+  for (int16_t w = 0; w < LineWords; ++w) line.word[w] = uint64_t{rows[2 * w]} | uint64_t{rows[2 * w + 1]} << 32;
+  return line & FirstBits(n);
+}
 
 ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {
   const int16_t n = enc.m_nSideModules;
