@@ -17,9 +17,9 @@ constexpr int32_t FinderLikePenalty = 40;
 // L - 4 places where four of them start, and one start of those places.
 template <int Words>
 int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsInside) {
-  const BitLine<Words> same = ~(dark ^ ShiftDown(dark, 1)) & pairsInside;
-  const BitLine<Words> fourSame = same & ShiftDown(same, 1) & ShiftDown(same, 2) & ShiftDown(same, 3);
-  const BitLine<Words> runStarts = fourSame & ~ShiftUp(fourSame, 1);
+  const BitLine<Words> same = ~(dark ^ ShiftDown<1>(dark)) & pairsInside;
+  const BitLine<Words> fourSame = same & ShiftDown<1>(same) & ShiftDown<2>(same) & ShiftDown<3>(same);
+  const BitLine<Words> runStarts = fourSame & ~ShiftUp<1>(fourSame);
   return SumOfByteCounts(ByteCounts(fourSame) + RunPenaltyOffset * ByteCounts(runStarts));
 }
 
@@ -31,20 +31,20 @@ int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsIn
 // stack holds this at the end of its deepest call chain.
 template <int Words>
 int32_t LineFinderLikePenalty(const BitLine<Words>& dark) {
-  BitLine<Words> core = dark & ~ShiftUp(dark, 1);
-  core = core & ~ShiftDown(dark, 1);
-  core = core & ShiftDown(dark, 2);
-  core = core & ShiftDown(dark, 3);
-  core = core & ShiftDown(dark, 4);
-  core = core & ~ShiftDown(dark, 5);
-  core = core & ShiftDown(dark, 6);
-  core = core & ~ShiftDown(dark, 7);
+  BitLine<Words> core = dark & ~ShiftUp<1>(dark);
+  core = core & ~ShiftDown<1>(dark);
+  core = core & ShiftDown<2>(dark);
+  core = core & ShiftDown<3>(dark);
+  core = core & ShiftDown<4>(dark);
+  core = core & ~ShiftDown<5>(dark);
+  core = core & ShiftDown<6>(dark);
+  core = core & ~ShiftDown<7>(dark);
   if (IsEmpty(core)) return 0;
   // Any dark module among s - 2 to s - 4, and among s + 8 to s + 10.
-  BitLine<Words> threeBack = dark | ShiftUp(dark, 1);  // modules t - 2 to t
-  threeBack = threeBack | ShiftUp(dark, 2);
-  const BitLine<Words> darkBefore = ShiftUp(threeBack, 2);
-  const BitLine<Words> darkAfter = ShiftDown(threeBack, 10);
+  BitLine<Words> threeBack = dark | ShiftUp<1>(dark);  // modules t - 2 to t
+  threeBack = threeBack | ShiftUp<2>(dark);
+  const BitLine<Words> darkBefore = ShiftUp<2>(threeBack);
+  const BitLine<Words> darkAfter = ShiftDown<10>(threeBack);
   return FinderLikePenalty * CountBits(core & ~(darkBefore & darkAfter));
 }
 
@@ -54,8 +54,8 @@ template <int Words>
 int32_t LinePairBlockPenalty(const BitLine<Words>& first, const BitLine<Words>& next,
                              const BitLine<Words>& pairsInside) {
   const BitLine<Words> sameAcross = ~(first ^ next);
-  const BitLine<Words> sameAlong = ~(first ^ ShiftDown(first, 1));
-  return BlockPenalty * CountBits(sameAcross & ShiftDown(sameAcross, 1) & sameAlong & pairsInside);
+  const BitLine<Words> sameAlong = ~(first ^ ShiftDown<1>(first));
+  return BlockPenalty * CountBits(sameAcross & ShiftDown<1>(sameAcross) & sameAlong & pairsInside);
 }
 
 template <int Words>

@@ -96,7 +96,7 @@ void ApplyMask(QrEncoder& enc, int16_t pattern) {
     uint16_t phase = 0;
     for (; y + 4 <= n; y = static_cast<int16_t>(y + 4)) {
       StoreFourBytes(column + y, MaskFourCells(LoadFourBytes(column + y), conditions[phase]));
-      phase = static_cast<uint16_t>(phase == 2 ? 0 : phase + 1);
+      phase = static_cast<uint16_t>((phase + 1) % (MaskPeriod / 4));
     }
     for (int16_t k = 0; y + k < n; ++k) {
       column[y + k] = static_cast<uint8_t>(MaskFourCells(column[y + k], conditions[phase] >> (8 * k)) & 0xFF);

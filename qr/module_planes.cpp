@@ -111,11 +111,14 @@ ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns&
       cells = tail;
     }
     uint32_t bits = 0;
-    for (uint16_t k = 0; k < 8; ++k) bits |= DarkNibble(MaskFourCells(LoadFourBytes(cells + 4 * k), conditions[phase + k])) << (4 * k);
+    for (uint16_t k = 0; k < 8; ++k) {
+      const uint32_t four = LoadFourBytes(cells + static_cast<ptrdiff_t>(4 * k));
+      bits |= DarkNibble(MaskFourCells(four, conditions[phase + k])) << (4 * k);
+    }
     rows[w] = bits;
     phase = static_cast<uint16_t>((phase + 8) % PeriodWords);
   }
-  for (int16_t w = 0; w < LineWords; ++w) line.word[w] = uint64_t{rows[2 * w]} | uint64_t{rows[2 * w + 1]} << 32;
+  for (size_t w = 0; w < LineWords; ++w) line.word[w] = uint64_t{rows[2 * w]} | uint64_t{rows[2 * w + 1]} << 32;
   return line & FirstBits(n);
 }
 

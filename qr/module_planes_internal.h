@@ -64,24 +64,28 @@ BitLine<Words> operator~(const BitLine<Words>& a) {
   return r;
 }
 
-// Bit t of the result is bit t + k of the line; past the line's end it is 0. 0 < k < 64.
-template <int Words>
-BitLine<Words> ShiftDown(const BitLine<Words>& a, int k) {
+// Bit t of the result is bit t + K of the line; past the line's end it is 0.
+// The distance is a constant: a 64-bit shift by a variable costs a 32-bit
+// machine several times as much.
+template <int K, int Words>
+BitLine<Words> ShiftDown(const BitLine<Words>& a) {
+  static_assert(0 < K && K < 64, "a shift within one word's width");
   BitLine<Words> r;
   for (int i = 0; i < Words; ++i) {
-    const uint64_t carried = i + 1 < Words ? a.word[i + 1] << (64 - k) : 0;
-    r.word[i] = (a.word[i] >> k) | carried;
+    const uint64_t carried = i + 1 < Words ? a.word[i + 1] << (64 - K) : 0;
+    r.word[i] = (a.word[i] >> K) | carried;
   }
   return r;
 }
 
-// Bit t of the result is bit t - k of the line; before its start it is 0. 0 < k < 64.
-template <int Words>
-BitLine<Words> ShiftUp(const BitLine<Words>& a, int k) {
+// Bit t of the result is bit t - K of the line; before its start it is 0.
+template <int K, int Words>
+BitLine<Words> ShiftUp(const BitLine<Words>& a) {
+  static_assert(0 < K && K < 64, "a shift within one word's width");
   BitLine<Words> r;
   for (int i = 0; i < Words; ++i) {
-    const uint64_t carried = i > 0 ? a.word[i - 1] >> (64 - k) : 0;
-    r.word[i] = (a.word[i] << k) | carried;
+    const uint64_t carried = i > 0 ? a.word[i - 1] >> (64 - K) : 0;
+    r.word[i] = (a.word[i] << K) | carried;
   }
   return r;
 }
