@@ -27,8 +27,7 @@ int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsIn
 // four light modules on at least one side. Past either end of the line the
 // shifts bring in 0, dark, so light is taken as "not dark": the symbol's edge
 // counts as light.
-// One step at a time, so that few lines are live at once: the small machine's
-// stack holds this at the end of its deepest call chain.
+// One step at a time, so that few lines are live at once on a small stack.
 template <int Words>
 int32_t LineFinderLikePenalty(const BitLine<Words>& dark) {
   BitLine<Words> core = dark & ~ShiftUp<1>(dark);
@@ -134,9 +133,10 @@ int32_t SumOverColumnsAndRows(const QrEncoder& enc, PlaneRule rule) {
 // The rules along the rows, from the columns fed one at a time: bit y of the
 // window's columns s - 4 to s + 10 are modules s - 4 to s + 10 of row y.
 // Columns before 0 and from n on are light.
-constexpr int16_t WindowColumns = 16;
 constexpr int16_t WindowBefore = 4;   // light modules before a finder-like pattern
 constexpr int16_t WindowAfter = 10;   // the pattern, its light module and three more
+constexpr int16_t WindowColumns = 16;
+static_assert(WindowBefore + 1 + WindowAfter <= WindowColumns, "the window holds columns s - 4 to s + 10");
 
 template <int Words>
 struct RowWindow {

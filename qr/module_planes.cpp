@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-
 namespace tarvo {
 namespace {
 
@@ -139,22 +138,6 @@ ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {
     line.word[y / 64] |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(n - y)), cellBits) << (y % 64);
   }
   return line & FirstBits(n);
-}
-
-ModuleLine ExtractRow(const QrEncoder& enc, uint8_t cellBits, int16_t y) {
-  const int16_t n = enc.m_nSideModules < MatrixSide ? enc.m_nSideModules : MatrixSide;
-  ModuleLine line = {};
-  if (y < 0 || y >= n) return line;
-  for (int16_t w = 0; w * 64 < n; ++w) {
-    const int16_t end = static_cast<int16_t>(w * 64 + 64 < n ? w * 64 + 64 : n);
-    uint64_t word = 0;
-    // From the last module of the word down, so that each lands in its bit.
-    for (int16_t x = static_cast<int16_t>(end - 1); x >= w * 64; --x) {
-      word = (word << 1) | uint64_t{(enc.m_byModuleData[x][y] & cellBits) != 0};
-    }
-    line.word[w] = word;
-  }
-  return line;
 }
 
 void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {

@@ -134,11 +134,10 @@ BitLine<Words> FirstBits(int16_t count) {
   return line;
 }
 
-// Column x, or row y, of the N x N corner as one line: bit t set where (cell
-// AND cellBits) is not zero; every bit from N on is 0, and so is the whole
-// line of an index outside the corner.
+// Column x of the N x N corner as one line: bit t set where (cell AND
+// cellBits) is not zero; every bit from N on is 0, and so is the whole line
+// of an index outside the corner.
 ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x);
-ModuleLine ExtractRow(const QrEncoder& enc, uint8_t cellBits, int16_t y);
 
 // Every mask condition repeats after 12 rows and 12 columns.
 constexpr int16_t MaskPeriod = 12;
