@@ -154,15 +154,16 @@ const BitLine<Words>& WindowColumn(const RowWindow<Words>& window, int16_t k) {
 // s - 1 is not part of it. Word by word: no module moves between rows.
 template <int Words>
 int32_t RowRunPenaltyAt(RowWindow<Words>& window, int16_t s, const BitLine<Words>& rowsInside) {
+  const BitLine<Words>* line[5];  // columns s to s + 4
+  for (int16_t t = 0; t < 5; ++t) line[t] = &WindowColumn(window, static_cast<int16_t>(s + t));
   BitLine<Words> fourSame;
   BitLine<Words> runStarts;
   for (int i = 0; i < Words; ++i) {
-    uint64_t allDark = WindowColumn(window, s).word[i];
+    uint64_t allDark = line[0]->word[i];
     uint64_t anyDark = allDark;
-    for (int16_t t = 1; t <= 4; ++t) {
-      const uint64_t column = WindowColumn(window, static_cast<int16_t>(s + t)).word[i];
-      allDark &= column;
-      anyDark |= column;
+    for (int16_t t = 1; t < 5; ++t) {
+      allDark &= line[t]->word[i];
+      anyDark |= line[t]->word[i];
     }
     fourSame.word[i] = (allDark | ~anyDark) & rowsInside.word[i];
     runStarts.word[i] = fourSame.word[i] & ~window.fourSameBefore.word[i];
@@ -175,12 +176,18 @@ int32_t RowRunPenaltyAt(RowWindow<Words>& window, int16_t s, const BitLine<Words
 // s - 4 to s + 10 are in. Word by word, as above.
 template <int Words>
 int32_t RowFinderLikePenaltyAt(const RowWindow<Words>& window, int16_t s) {
+  // Column s + t at line[t + WindowBefore].
+  const BitLine<Words>* line[WindowBefore + 1 + WindowAfter];
+  for (int16_t t = -WindowBefore; t <= WindowAfter; ++t) {
+    line[t + WindowBefore] = &WindowColumn(window, static_cast<int16_t>(s + t));
+  }
+  const auto at = [&line](int t, int i) { return line[t + WindowBefore]->word[i]; };
   BitLine<Words> counted;
   uint64_t any = 0;
   for (int i = 0; i < Words; ++i) {
-    const auto at = [&window, s, i](int t) { return WindowColumn(window, static_cast<int16_t>(s + t)).word[i]; };
-    const uint64_t core = at(0) & ~at(1) & at(2) & at(3) & at(4) & ~at(5) & at(6) & ~at(7) & ~at(-1);
-    counted.word[i] = core == 0 ? 0 : core & ~((at(-2) | at(-3) | at(-4)) & (at(8) | at(9) | at(10)));
+    const uint64_t core = at(0, i) & ~at(1, i) & at(2, i) & at(3, i) & at(4, i) & ~at(5, i) & at(6, i) & ~at(7, i) &
+                          ~at(-1, i);
+    counted.word[i] = core == 0 ? 0 : core & ~((at(-2, i) | at(-3, i) | at(-4, i)) & (at(8, i) | at(9, i) | at(10, i)));
     any |= counted.word[i];
   }
   return any == 0 ? 0 : FinderLikePenalty * CountBits(counted);

@@ -97,6 +97,7 @@ uint64_t ByteCounts(const BitLine<Words>& a) {
   uint64_t bytes = 0;  // each byte at most 8 * Words
   for (int i = 0; i < Words; ++i) {
     uint64_t v = a.word[i];
+    if (v == 0) continue;  // the words past a short side, often
     v -= (v >> 1) & 0x5555555555555555u;
     v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
     bytes += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
