@@ -50,12 +50,17 @@ uint8_t FormatLevelCode(int16_t eccLevel) {
   return codes[eccLevel];
 }
 
-// Reduces every module to 1 (dark) or 0 (light).
+// Reduces every module to 1 (dark) or 0 (light), four cells at a time.
 void FlattenMatrix(QrEncoder& enc) {
   const int16_t n = enc.m_nSideModules;
   for (int16_t x = 0; x < n; ++x) {
     uint8_t* column = enc.m_byModuleData[x];
-    for (int16_t y = 0; y < n; ++y) column[y] = static_cast<uint8_t>(((column[y] >> 4) | column[y]) & 1);
+    int16_t y = 0;
+    for (; y + 4 <= n; y = static_cast<int16_t>(y + 4)) {
+      const uint32_t cells = LoadFourBytes(column + y);
+      StoreFourBytes(column + y, ((cells >> 4) | cells) & 0x01010101u);
+    }
+    for (; y < n; ++y) column[y] = static_cast<uint8_t>(((column[y] >> 4) | column[y]) & 1);
   }
 }
 

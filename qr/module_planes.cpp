@@ -98,15 +98,15 @@ ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns&
   for (uint16_t w = 0; w < PeriodWords + 8; ++w) conditions[w] = period[w % PeriodWords];
   const uint8_t* column = enc.m_byModuleData[x];
   uint32_t rows[2 * LineWords] = {};
+  // Thirty-two rows to a word; past the column's MatrixSide bytes, light
+  // cells (the bits from n on are cleared below).
+  uint8_t tail[32] = {};
   uint16_t phase = 0;
   for (uint16_t w = 0; 32 * w < n; ++w) {
     const uint16_t y = static_cast<uint16_t>(32 * w);
-    // Thirty-two rows to a word; past the column's MatrixSide bytes, light
-    // cells (the bits from n on are cleared below).
-    uint8_t tail[32];
     const uint8_t* cells = column + y;
     if (y + 32 > MatrixSide) {
-      for (uint16_t i = 0; i < 32; ++i) tail[i] = y + i < MatrixSide ? cells[i] : 0;
+      for (uint16_t i = 0; y + i < MatrixSide; ++i) tail[i] = cells[i];
       cells = tail;
     }
     uint32_t bits = 0;
