@@ -11,6 +11,7 @@ host: the figures are printed, not held to a bound.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -29,8 +30,10 @@ TICKS_PER_DAY = 0x1800B0     # the count wraps at midnight
 SESSION_SECONDS = 120
 
 RUNS = (
-    ('T38', ('/L0', '/V38', '/S4', '/IFH38.TXT', '/OFT38.BMP'), 'version 38, level L, /S4, a file of 1110 bytes'),
-    ('T38S', ('/L0', '/V38', '/S4', '/ITv38', '/OFT38S.BMP'), 'version 38, level L, /S4, a short text'),
+    ('T38', ('/L0', '/V38', '/S4', '/IFH38.TXT', '/OFT38.BMP'),
+     'version 38, level L, /S4, a file of 1110 bytes'),
+    ('T38S', ('/L0', '/V38', '/S4', '/ITv38', '/OFT38S.BMP'),
+     'version 38, level L, /S4, a short text'),
     ('T1', ('/ITHello', '/OFT1.BMP'), 'version 1, the defaults'),
 )
 
@@ -50,7 +53,6 @@ def timing_batch(runs):
         lines.append('%s > %s.T0' % (TICKS, ident))
         lines.append(dos_batch.program_line(PROGRAM, args, ident + '.OUT'))
         lines.append('%s > %s.T1' % (TICKS, ident))
-    lines.append('ECHO done > SPEED.END')
     return dos_batch.batch_bytes(lines)
 
 
@@ -68,6 +70,8 @@ def main(argv):
         print(__doc__.strip())
         return 2
     linux_program, dos_exe, work = (os.path.abspath(a) for a in argv[1:])
+    # A SIGTERM (the caller's timeout) unwinds through the cleanup below.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit('stopped by SIGTERM'))
     compare_runs.reset_folder(work)
     drive = os.path.join(work, 'drive_c')
     compare_runs.reset_folder(drive)
@@ -88,13 +92,12 @@ def main(argv):
     for ident, args, covers in RUNS:
         linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', ident),
                                        cases.INPUT_FILES, (), args)
-        dos = compare_runs.Run(0, b'', compare_runs.read_outputs(drive, args))
         try:
             seconds = '%5.2f s' % seconds_between(read_ticks(os.path.join(drive, ident + '.T0')),
                                                   read_ticks(os.path.join(drive, ident + '.T1')))
         except (OSError, ValueError):
             seconds = '  no figure'
-        same = linux.files == dos.files
+        same = linux.files == compare_runs.read_outputs(drive, args)
         failures += not same
         print('  %-5s %s  %s  [%s]%s' % (ident, seconds, dos_batch.command_tail(args).strip(),
                                          covers, '' if same else '  BMP DIFFERS from Linux'))
