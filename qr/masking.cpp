@@ -12,69 +12,29 @@ namespace {
 constexpr uint32_t FormatInfoGenerator = 0x537;  // x^10+x^8+x^5+x^4+x^2+x+1
 constexpr uint16_t FormatInfoMask = 0x5412;
 
-// The data bit is inverted where the condition holds; i is the row, j the column.
-constexpr bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
-  switch (pattern) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
-  }
-}
-
-// One period of every pattern: bit j of row i is set where the condition holds.
-struct MaskPeriodTable {
-  uint16_t rows[MaskPatternCount][MaskPeriod];
-};
-
-constexpr MaskPeriodTable BuildMaskPeriods() {
-  MaskPeriodTable table{};
-  for (int16_t p = 0; p < MaskPatternCount; ++p) {
-    for (int16_t i = 0; i < MaskPeriod; ++i) {
-      for (int16_t j = 0; j < MaskPeriod; ++j) {
-        if (MaskConditionHolds(p, i, j)) table.rows[p][i] = static_cast<uint16_t>(table.rows[p][i] | (1u << j));
-      }
-    }
-  }
-  return table;
-}
-
-constexpr MaskPeriodTable MaskPeriods = BuildMaskPeriods();
-
 uint8_t FormatLevelCode(int16_t eccLevel) {
   static const uint8_t codes[4] = {1, 0, 3, 2};  // L M Q H
   return codes[eccLevel];
 }
 
-// Reduces every module to 1 (dark) or 0 (light), four cells at a time.
+// Reduces every module to 1 (dark) or 0 (light).
 void FlattenMatrix(QrEncoder& enc) {
   const int16_t n = enc.m_nSideModules;
   for (int16_t x = 0; x < n; ++x) {
     uint8_t* column = enc.m_byModuleData[x];
-    int16_t y = 0;
-    for (; y + 4 <= n; y = static_cast<int16_t>(y + 4)) {
-      const uint32_t cells = LoadFourBytes(column + y);
-      StoreFourBytes(column + y, ((cells >> 4) | cells) & 0x01010101u);
-    }
-    for (; y < n; ++y) column[y] = static_cast<uint8_t>(((column[y] >> 4) | column[y]) & 1);
+    for (int16_t y = 0; y < n; ++y) column[y] = static_cast<uint8_t>(((column[y] >> 4) | column[y]) & 1);
   }
 }
 
 }  // namespace
 
-bool MaskInverts(int16_t pattern, int16_t i, int16_t j) {
-  return ((MaskPeriods.rows[pattern][i % MaskPeriod] >> (j % MaskPeriod)) & 1) != 0;
-}
-
 MaskConditionColumns MaskConditionsOf(int16_t pattern) {
+  // The period table transposed: bit j of row i becomes bit i of column j.
   MaskConditionColumns mask = {};
-  for (int16_t j = 0; j < MaskPeriod; ++j) {
-    for (int16_t i = 0; i < MaskPeriod; ++i) {
-      if (MaskInverts(pattern, i, j)) mask.residue[j] = static_cast<uint16_t>(mask.residue[j] | (1u << i));
+  for (int16_t i = 0; i < MaskPeriod; ++i) {
+    const uint16_t row = MaskPeriods.rows[pattern][i];
+    for (int16_t j = 0; j < MaskPeriod; ++j) {
+      if ((row >> j) & 1) mask.residue[j] = static_cast<uint16_t>(mask.residue[j] | (1u << i));
     }
   }
   return mask;
@@ -91,20 +51,24 @@ uint16_t FormatInfoBits(int16_t eccLevel, int16_t pattern) {
 
 void ApplyMask(QrEncoder& enc, int16_t pattern) {
   const int16_t n = enc.m_nSideModules;
-  const MaskConditionColumns mask = MaskConditionsOf(pattern);
+  // The condition down the rows of the column, built once per column
+  // residue: a table of every residue would take 2 KB of stack.
+  uint8_t condition[MatrixSide];
+  int16_t conditionResidue = -1;
   for (int16_t x = 0; x < n; ++x) {
-    uint32_t conditions[MaskPeriod / 4];
-    ConditionWordsOfColumn(mask, x, conditions);
-    uint8_t* column = enc.m_byModuleData[x];
-    // Four cells at a time, then the last up to three; rows from n on stay as they are.
-    int16_t y = 0;
-    uint16_t phase = 0;
-    for (; y + 4 <= n; y = static_cast<int16_t>(y + 4)) {
-      StoreFourBytes(column + y, MaskFourCells(LoadFourBytes(column + y), conditions[phase]));
-      phase = static_cast<uint16_t>((phase + 1) % (MaskPeriod / 4));
+    const int16_t j = static_cast<int16_t>(x % MaskPeriod);
+    if (j != conditionResidue) {
+      for (int16_t i = 0; i < MaskPeriod; ++i) condition[i] = MaskInverts(pattern, i, j) ? 1 : 0;
+      for (int16_t i = MaskPeriod; i < n; ++i) condition[i] = condition[i - MaskPeriod];
+      conditionResidue = j;
     }
-    for (int16_t k = 0; y + k < n; ++k) {
-      column[y + k] = static_cast<uint8_t>(MaskFourCells(column[y + k], conditions[phase] >> (8 * k)) & 0xFF);
+    uint8_t* column = enc.m_byModuleData[x];
+    for (int16_t y = 0; y < n; ++y) {
+      // A data cell's masked bit becomes its data bit XOR the condition;
+      // function cells keep every bit.
+      const uint8_t cell = column[y];
+      const uint8_t isData = static_cast<uint8_t>(((cell >> 5) & 1) ^ 1);
+      column[y] = static_cast<uint8_t>(cell ^ ((cell ^ (cell >> 1) ^ condition[y]) & isData));
     }
   }
 }

@@ -34,8 +34,43 @@ int32_t ScoreMaskLineByLine(const QrEncoder& enc);
 // the matrix itself is only read.
 int32_t ScoreMaskedLineByLine(const QrEncoder& enc, const MaskConditionColumns& mask);
 
+// The data bit is inverted where the condition holds; i is the row, j the column.
+constexpr bool MaskConditionHolds(int16_t pattern, int32_t i, int32_t j) {
+  switch (pattern) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+  }
+}
+
+// One period of every pattern: bit j of row i is set where the condition holds.
+struct MaskPeriodTable {
+  uint16_t rows[MaskPatternCount][MaskPeriod];
+};
+
+constexpr MaskPeriodTable BuildMaskPeriods() {
+  MaskPeriodTable table{};
+  for (int16_t p = 0; p < MaskPatternCount; ++p) {
+    for (int16_t i = 0; i < MaskPeriod; ++i) {
+      for (int16_t j = 0; j < MaskPeriod; ++j) {
+        if (MaskConditionHolds(p, i, j)) table.rows[p][i] = static_cast<uint16_t>(table.rows[p][i] | (1u << j));
+      }
+    }
+  }
+  return table;
+}
+
+inline constexpr MaskPeriodTable MaskPeriods = BuildMaskPeriods();
+
 // Whether the pattern inverts the data bit of row i, column j.
-bool MaskInverts(int16_t pattern, int16_t i, int16_t j);
+inline bool MaskInverts(int16_t pattern, int16_t i, int16_t j) {
+  return ((MaskPeriods.rows[pattern][i % MaskPeriod] >> (j % MaskPeriod)) & 1) != 0;
+}
 
 // The conditions of the pattern down the columns, for ExtractMaskedColumn.
 MaskConditionColumns MaskConditionsOf(int16_t pattern);

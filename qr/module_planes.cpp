@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "qr/matrix_layout.h"
+
 namespace tarvo {
 namespace {
 
@@ -61,6 +63,20 @@ void Transpose64(uint64_t (&block)[64]) {
   SwapQuarters<1>(block, 0x5555555555555555u);
 }
 
+uint32_t LoadFourBytes(const uint8_t* b) {
+  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+// Four cells of a column in one word, the first cell lowest, after masking
+// under their condition bytes: a data cell's masked bit becomes its data bit
+// XOR the condition; a function cell keeps its bits.
+uint32_t MaskFourCells(uint32_t cells, uint32_t conditions) {
+  static_assert(FlagFunction == 0x20 && FlagDataDark == 0x02 && FlagMaskedDark == 0x01,
+                "the shifts below follow the flag bits");
+  const uint32_t isData = ~(cells >> 5);
+  return cells ^ ((cells ^ (cells >> 1) ^ conditions) & isData & 0x01010101u);
+}
+
 // Four masked cells reduced to their dark bits, in bits 0 to 3.
 uint32_t DarkNibble(uint32_t cells) {
   uint32_t dark = (cells | (cells >> 4)) & 0x01010101u;
@@ -78,12 +94,14 @@ uint32_t SpreadNibble(uint32_t nibble) {
   return bytes & 0x01010101u;
 }
 
-}  // namespace
-
+// The condition bytes of column x, four rows to a word: byte k of word w is
+// 1 where the condition holds at row 4 w + k (modulo the period), else 0.
 void ConditionWordsOfColumn(const MaskConditionColumns& mask, int16_t x, uint32_t (&words)[MaskPeriod / 4]) {
   const uint16_t period = mask.residue[x % MaskPeriod];
   for (uint16_t w = 0; w < MaskPeriod / 4; ++w) words[w] = SpreadNibble((period >> (4 * w)) & 0xF);
 }
+
+}  // namespace
 
 ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x) {
   const int16_t n = enc.m_nSideModules;

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "qr/encoder_state.h"
-#include "qr/matrix_layout.h"
 
 namespace tarvo {
 
@@ -97,7 +96,6 @@ uint64_t ByteCounts(const BitLine<Words>& a) {
   uint64_t bytes = 0;  // each byte at most 8 * Words
   for (int i = 0; i < Words; ++i) {
     uint64_t v = a.word[i];
-    if (v == 0) continue;  // the words past a short side, often
     v -= (v >> 1) & 0x5555555555555555u;
     v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
     bytes += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
@@ -149,29 +147,6 @@ constexpr int16_t MaskPeriod = 12;
 struct MaskConditionColumns {
   uint16_t residue[MaskPeriod];
 };
-
-// The condition bytes of column x, four rows to a word: byte k of word w is
-// 1 where the condition holds at row 4 w + k (modulo the period), else 0.
-void ConditionWordsOfColumn(const MaskConditionColumns& mask, int16_t x, uint32_t (&words)[MaskPeriod / 4]);
-
-// Four bytes as one word, the first byte lowest, and back.
-inline uint32_t LoadFourBytes(const uint8_t* b) {
-  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-
-inline void StoreFourBytes(uint8_t* b, uint32_t value) {
-  for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(value >> (8 * k));
-}
-
-// Four cells of a column in one word, the first cell lowest, after masking
-// under their condition bytes: a data cell's masked bit becomes its data bit
-// XOR the condition; a function cell keeps its bits.
-inline uint32_t MaskFourCells(uint32_t cells, uint32_t conditions) {
-  static_assert(FlagFunction == 0x20 && FlagDataDark == 0x02 && FlagMaskedDark == 0x01,
-                "the shifts below follow the flag bits");
-  const uint32_t isData = ~(cells >> 5);
-  return cells ^ ((cells ^ (cells >> 1) ^ conditions) & isData & 0x01010101u);
-}
 
 // Column x as ExtractColumn(enc, DarkMask, x) would read it after ApplyMask
 // with these conditions; the matrix itself is only read.

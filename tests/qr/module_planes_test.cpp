@@ -9,6 +9,7 @@
 
 #include "qr/masking.h"
 #include "qr/masking_internal.h"
+#include "qr/matrix_layout.h"
 #include "tests/support/random.h"
 
 namespace tarvo {
