@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "qr/encode_symbol.h"
 #include "qr/masking.h"
 #include "qr/masking_internal.h"
+#include "qr/matrix_layout.h"
 #include "qr/reed_solomon.h"
 #include "qr/tables.h"
 
@@ -97,6 +99,39 @@ void BM_ScoreMask(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ScoreMask(*enc));
 }
 BENCHMARK(BM_ScoreMask)->ArgName("version")->Arg(1)->Arg(10)->Arg(25)->Arg(33)->Arg(38)->Unit(benchmark::kMicrosecond);
+
+// The eight trials of the mask search on a laid-out matrix: on bit planes
+// (the Linux build's) and in place (the DOS build's, whose instruction count
+// under -m32 -march=i386 stands in for the DOS machine's time).
+std::unique_ptr<QrEncoder> LaidOutSymbol(int16_t version) {
+  auto enc = std::make_unique<QrEncoder>();
+  const std::vector<uint8_t> source = SourceForVersion(version);
+  EncodeSymbol(*enc, EccLevel::M, 0, 1, 0, source.data(), static_cast<int16_t>(source.size()));
+  std::memset(enc->m_byModuleData, 0, sizeof enc->m_byModuleData);
+  LayoutFunctionPatterns(*enc);
+  PlaceCodewords(*enc);
+  return enc;
+}
+
+void BM_MaskSearchOnPlanes(benchmark::State& state) {
+  const auto enc = LaidOutSymbol(static_cast<int16_t>(state.range(0)));
+  int32_t scores[8];
+  for (auto _ : state) {
+    ScoreAllMasks(*enc, scores);
+    benchmark::DoNotOptimize(scores);
+  }
+}
+BENCHMARK(BM_MaskSearchOnPlanes)->ArgName("version")->Arg(1)->Arg(10)->Arg(38)->Unit(benchmark::kMicrosecond);
+
+void BM_MaskSearchInPlace(benchmark::State& state) {
+  const auto enc = LaidOutSymbol(static_cast<int16_t>(state.range(0)));
+  int32_t scores[8];
+  for (auto _ : state) {
+    ScoreMasksInPlace(*enc, scores);
+    benchmark::DoNotOptimize(scores);
+  }
+}
+BENCHMARK(BM_MaskSearchInPlace)->ArgName("version")->Arg(1)->Arg(10)->Arg(38)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tarvo

@@ -17,9 +17,9 @@ constexpr int32_t FinderLikePenalty = 40;
 // L - 4 places where four of them start, and one start of those places.
 template <int Words>
 int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsInside) {
-  const BitLine<Words> same = ~(dark ^ ShiftDown(dark, 1)) & pairsInside;
-  const BitLine<Words> fourSame = same & ShiftDown(same, 1) & ShiftDown(same, 2) & ShiftDown(same, 3);
-  const BitLine<Words> runStarts = fourSame & ~ShiftUp(fourSame, 1);
+  const BitLine<Words> same = ~(dark ^ ShiftDown<1>(dark)) & pairsInside;
+  const BitLine<Words> fourSame = same & ShiftDown<1>(same) & ShiftDown<2>(same) & ShiftDown<3>(same);
+  const BitLine<Words> runStarts = fourSame & ~ShiftUp<1>(fourSame);
   return SumOfByteCounts(ByteCounts(fourSame) + RunPenaltyOffset * ByteCounts(runStarts));
 }
 
@@ -27,25 +27,34 @@ int32_t LineRunPenalty(const BitLine<Words>& dark, const BitLine<Words>& pairsIn
 // four light modules on at least one side. Past either end of the line the
 // shifts bring in 0, dark, so light is taken as "not dark": the symbol's edge
 // counts as light.
+// One step at a time, so that few lines are live at once on a small stack.
 template <int Words>
 int32_t LineFinderLikePenalty(const BitLine<Words>& dark) {
-  const BitLine<Words> core = dark & ~ShiftDown(dark, 1) & ShiftDown(dark, 2) & ShiftDown(dark, 3) &
-                              ShiftDown(dark, 4) & ~ShiftDown(dark, 5) & ShiftDown(dark, 6) & ~ShiftDown(dark, 7) &
-                              ~ShiftUp(dark, 1);
+  BitLine<Words> core = dark & ~ShiftUp<1>(dark);
+  core = core & ~ShiftDown<1>(dark);
+  core = core & ShiftDown<2>(dark);
+  core = core & ShiftDown<3>(dark);
+  core = core & ShiftDown<4>(dark);
+  core = core & ~ShiftDown<5>(dark);
+  core = core & ShiftDown<6>(dark);
+  core = core & ~ShiftDown<7>(dark);
   if (IsEmpty(core)) return 0;
   // Any dark module among s - 2 to s - 4, and among s + 8 to s + 10.
-  const BitLine<Words> darkBefore = ShiftUp(dark | ShiftUp(dark, 1) | ShiftUp(dark, 2), 2);
-  const BitLine<Words> darkAfter = ShiftDown(dark | ShiftDown(dark, 1) | ShiftDown(dark, 2), 8);
+  BitLine<Words> threeBack = dark | ShiftUp<1>(dark);  // modules t - 2 to t
+  threeBack = threeBack | ShiftUp<2>(dark);
+  const BitLine<Words> darkBefore = ShiftUp<2>(threeBack);
+  const BitLine<Words> darkAfter = ShiftDown<10>(threeBack);
   return FinderLikePenalty * CountBits(core & ~(darkBefore & darkAfter));
 }
 
-// A 2 x 2 block of one colour at (x, y) to (x + 1, y + 1), blocks overlapping.
+// The 2 x 2 blocks of one colour between two neighbouring lines (rows or
+// columns alike), blocks overlapping: modules t and t + 1 of both lines.
 template <int Words>
-int32_t RowPairBlockPenalty(const BitLine<Words>& upper, const BitLine<Words>& lower,
-                            const BitLine<Words>& pairsInside) {
-  const BitLine<Words> sameDown = ~(upper ^ lower);
-  const BitLine<Words> sameAcross = ~(upper ^ ShiftDown(upper, 1));
-  return BlockPenalty * CountBits(sameDown & ShiftDown(sameDown, 1) & sameAcross & pairsInside);
+int32_t LinePairBlockPenalty(const BitLine<Words>& first, const BitLine<Words>& next,
+                             const BitLine<Words>& pairsInside) {
+  const BitLine<Words> sameAcross = ~(first ^ next);
+  const BitLine<Words> sameAlong = ~(first ^ ShiftDown<1>(first));
+  return BlockPenalty * CountBits(sameAcross & ShiftDown<1>(sameAcross) & sameAlong & pairsInside);
 }
 
 template <int Words>
@@ -68,8 +77,8 @@ int32_t BlockPenaltyOfRows(const ModulePlane& rows, int16_t n) {
   const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
   int32_t score = 0;
   for (int16_t y = 0; y + 1 < n; ++y) {
-    score += RowPairBlockPenalty(LeadingWords<Words>(rows.line[y]), LeadingWords<Words>(rows.line[y + 1]),
-                                 pairsInside);
+    score += LinePairBlockPenalty(LeadingWords<Words>(rows.line[y]), LeadingWords<Words>(rows.line[y + 1]),
+                                  pairsInside);
   }
   return score;
 }
@@ -121,24 +130,92 @@ int32_t SumOverColumnsAndRows(const QrEncoder& enc, PlaneRule rule) {
   return WithLineWords(n, [&](auto words) { return rule(words, planes.columns, n) + rule(words, planes.rows, n); });
 }
 
-// Every rule over lines read one at a time from the matrix: each column, then
-// each row with the row above it for the blocks.
+// The rules along the rows, from the columns fed one at a time: bit y of the
+// window's columns s - 4 to s + 10 are modules s - 4 to s + 10 of row y.
+// Columns before 0 and from n on are light.
+constexpr int16_t WindowBefore = 4;   // light modules before a finder-like pattern
+constexpr int16_t WindowAfter = 10;   // the pattern, its light module and three more
+constexpr int16_t WindowColumns = 16;
+static_assert(WindowBefore + 1 + WindowAfter <= WindowColumns, "the window holds columns s - 4 to s + 10");
+
 template <int Words>
-int32_t ScoreLineByLineOf(const QrEncoder& enc, int16_t n) {
-  const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
-  int32_t score = 0;
-  for (int16_t x = 0; x < n; ++x) {
-    const BitLine<Words> column = LeadingWords<Words>(ExtractColumn(enc, DarkMask, x));
-    score += LineRunPenalty(column, pairsInside) + LineFinderLikePenalty(column);
+struct RowWindow {
+  BitLine<Words> column[WindowColumns];  // column k in column[k % WindowColumns]
+  BitLine<Words> fourSameBefore;         // rows whose modules s - 1 to s + 3 are of one colour
+};
+
+template <int Words>
+const BitLine<Words>& WindowColumn(const RowWindow<Words>& window, int16_t k) {
+  return window.column[(k + WindowColumns) % WindowColumns];
+}
+
+// Runs along the rows at column s, once columns s to s + 4 are in: a row
+// whose modules s to s + 4 share a colour adds 1, and 2 more where module
+// s - 1 is not part of it. Word by word: no module moves between rows.
+template <int Words>
+int32_t RowRunPenaltyAt(RowWindow<Words>& window, int16_t s, const BitLine<Words>& rowsInside) {
+  const BitLine<Words>* line[5];  // columns s to s + 4
+  for (int16_t t = 0; t < 5; ++t) line[t] = &WindowColumn(window, static_cast<int16_t>(s + t));
+  BitLine<Words> fourSame;
+  BitLine<Words> runStarts;
+  for (int i = 0; i < Words; ++i) {
+    uint64_t allDark = line[0]->word[i];
+    uint64_t anyDark = allDark;
+    for (int16_t t = 1; t < 5; ++t) {
+      allDark &= line[t]->word[i];
+      anyDark |= line[t]->word[i];
+    }
+    fourSame.word[i] = (allDark | ~anyDark) & rowsInside.word[i];
+    runStarts.word[i] = fourSame.word[i] & ~window.fourSameBefore.word[i];
   }
+  window.fourSameBefore = fourSame;
+  return CountBits(fourSame) + RunPenaltyOffset * CountBits(runStarts);
+}
+
+// Finder-like patterns along the rows starting at column s, once columns
+// s - 4 to s + 10 are in. Word by word, as above.
+template <int Words>
+int32_t RowFinderLikePenaltyAt(const RowWindow<Words>& window, int16_t s) {
+  // Column s + t at line[t + WindowBefore].
+  const BitLine<Words>* line[WindowBefore + 1 + WindowAfter];
+  for (int16_t t = -WindowBefore; t <= WindowAfter; ++t) {
+    line[t + WindowBefore] = &WindowColumn(window, static_cast<int16_t>(s + t));
+  }
+  const auto at = [&line](int t, int i) { return line[t + WindowBefore]->word[i]; };
+  BitLine<Words> counted;
+  uint64_t any = 0;
+  for (int i = 0; i < Words; ++i) {
+    const uint64_t core = at(0, i) & ~at(1, i) & at(2, i) & at(3, i) & at(4, i) & ~at(5, i) & at(6, i) & ~at(7, i) &
+                          ~at(-1, i);
+    counted.word[i] = core == 0 ? 0 : core & ~((at(-2, i) | at(-3, i) | at(-4, i)) & (at(8, i) | at(9, i) | at(10, i)));
+    any |= counted.word[i];
+  }
+  return any == 0 ? 0 : FinderLikePenalty * CountBits(counted);
+}
+
+// Every rule in one sweep over the columns, each read once by
+// readColumn(x): the column rules on each column, the block rule on each
+// pair of neighbouring columns, the row rules on the window of the last
+// columns read.
+template <int Words, typename ReadColumn>
+int32_t ScoreColumnSweep(int16_t n, ReadColumn readColumn) {
+  const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
+  const BitLine<Words> rowsInside = FirstBits<Words>(n);
+  RowWindow<Words> window = {};
+  int32_t score = 0;
   int32_t dark = 0;
-  BitLine<Words> upper = {};
-  for (int16_t y = 0; y < n; ++y) {
-    const BitLine<Words> row = LeadingWords<Words>(ExtractRow(enc, DarkMask, y));
-    score += LineRunPenalty(row, pairsInside) + LineFinderLikePenalty(row);
-    if (y > 0) score += RowPairBlockPenalty(upper, row, pairsInside);
-    dark += CountBits(row);
-    upper = row;
+  for (int16_t x = 0; x < n + WindowAfter; ++x) {
+    BitLine<Words>& column = window.column[x % WindowColumns];
+    if (x < n) {
+      column = LeadingWords<Words>(readColumn(x));
+      score += LineRunPenalty(column, pairsInside) + LineFinderLikePenalty(column);
+      if (x > 0) score += LinePairBlockPenalty(WindowColumn(window, static_cast<int16_t>(x - 1)), column, pairsInside);
+      dark += CountBits(column);
+      if (x >= 4) score += RowRunPenaltyAt(window, static_cast<int16_t>(x - 4), rowsInside);
+    } else {
+      column = BitLine<Words>{};
+    }
+    if (x >= WindowAfter) score += RowFinderLikePenaltyAt(window, static_cast<int16_t>(x - WindowAfter));
   }
   return score + ScoreBalance(static_cast<int32_t>(n) * n - dark, n);
 }
@@ -186,9 +263,16 @@ int32_t ScoreMask(const QrEncoder& enc) {
   return ScoreDarkPlanes(planes.rows, planes.columns, enc.m_nSideModules);
 }
 
+// The sweeps take three words a line at every side: one instance of the
+// code, and a shallower stack than one per line length.
 int32_t ScoreMaskLineByLine(const QrEncoder& enc) {
-  const int16_t n = enc.m_nSideModules;
-  return WithLineWords(n, [&](auto words) { return ScoreLineByLineOf<decltype(words)::value>(enc, n); });
+  return ScoreColumnSweep<LineWords>(enc.m_nSideModules,
+                                     [&enc](int16_t x) { return ExtractColumn(enc, DarkMask, x); });
+}
+
+int32_t ScoreMaskedLineByLine(const QrEncoder& enc, const MaskConditionColumns& mask) {
+  return ScoreColumnSweep<LineWords>(enc.m_nSideModules,
+                                     [&enc, &mask](int16_t x) { return ExtractMaskedColumn(enc, mask, x); });
 }
 
 }  // namespace tarvo

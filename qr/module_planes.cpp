@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "qr/matrix_layout.h"
+
 namespace tarvo {
 namespace {
 
@@ -61,7 +63,81 @@ void Transpose64(uint64_t (&block)[64]) {
   SwapQuarters<1>(block, 0x5555555555555555u);
 }
 
+uint32_t LoadFourBytes(const uint8_t* b) {
+  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
+// Four cells of a column in one word, the first cell lowest, after masking
+// under their condition bytes: a data cell's masked bit becomes its data bit
+// XOR the condition; a function cell keeps its bits.
+uint32_t MaskFourCells(uint32_t cells, uint32_t conditions) {
+  static_assert(FlagFunction == 0x20 && FlagDataDark == 0x02 && FlagMaskedDark == 0x01,
+                "the shifts below follow the flag bits");
+  const uint32_t isData = ~(cells >> 5);
+  return cells ^ ((cells ^ (cells >> 1) ^ conditions) & isData & 0x01010101u);
+}
+
+// Four masked cells reduced to their dark bits, in bits 0 to 3.
+uint32_t DarkNibble(uint32_t cells) {
+  uint32_t dark = (cells | (cells >> 4)) & 0x01010101u;
+  // Byte k's bit to bit k: bytes 1 and 3 move down 7, then bytes 2 and 3 down 14.
+  dark |= dark >> 7;
+  dark |= dark >> 14;
+  return dark & 0xF;
+}
+
+// Bits 0 to 3 to the low bits of bytes 0 to 3.
+uint32_t SpreadNibble(uint32_t nibble) {
+  uint32_t bytes = nibble;
+  bytes |= bytes << 7;
+  bytes |= bytes << 14;
+  return bytes & 0x01010101u;
+}
+
+// The condition bytes of column x, four rows to a word: byte k of word w is
+// 1 where the condition holds at row 4 w + k (modulo the period), else 0.
+void ConditionWordsOfColumn(const MaskConditionColumns& mask, int16_t x, uint32_t (&words)[MaskPeriod / 4]) {
+  const uint16_t period = mask.residue[x % MaskPeriod];
+  for (uint16_t w = 0; w < MaskPeriod / 4; ++w) words[w] = SpreadNibble((period >> (4 * w)) & 0xF);
+}
+
 }  // namespace
+
+ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x) {
+  const int16_t n = enc.m_nSideModules;
+  ModuleLine line = {};
+  if (x < 0 || x >= n) return line;
+  // The period's condition bytes, four rows to a word, repeated so that the
+  // eight words of any 32 rows lie in a row whatever the phase.
+  constexpr uint16_t PeriodWords = MaskPeriod / 4;
+  uint32_t period[PeriodWords];
+  ConditionWordsOfColumn(mask, x, period);
+  uint32_t conditions[PeriodWords + 8];
+  for (uint16_t w = 0; w < PeriodWords + 8; ++w) conditions[w] = period[w % PeriodWords];
+  const uint8_t* column = enc.m_byModuleData[x];
+  uint32_t rows[2 * LineWords] = {};
+  // Thirty-two rows to a word; past the column's MatrixSide bytes, light
+  // cells (the bits from n on are cleared below).
+  uint8_t tail[32] = {};
+  uint16_t phase = 0;
+  for (uint16_t w = 0; 32 * w < n; ++w) {
+    const uint16_t y = static_cast<uint16_t>(32 * w);
+    const uint8_t* cells = column + y;
+    if (y + 32 > MatrixSide) {
+      for (uint16_t i = 0; y + i < MatrixSide; ++i) tail[i] = cells[i];
+      cells = tail;
+    }
+    uint32_t bits = 0;
+    for (uint16_t k = 0; k < 8; ++k) {
+      const uint32_t four = LoadFourBytes(cells + static_cast<ptrdiff_t>(4 * k));
+      bits |= DarkNibble(MaskFourCells(four, conditions[phase + k])) << (4 * k);
+    }
+    rows[w] = bits;
+    phase = static_cast<uint16_t>((phase + 8) % PeriodWords);
+  }
+  for (size_t w = 0; w < LineWords; ++w) line.word[w] = uint64_t{rows[2 * w]} | uint64_t{rows[2 * w + 1]} << 32;
+  return line & FirstBits(n);
+}
 
 ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {
   const int16_t n = enc.m_nSideModules;
@@ -80,22 +156,6 @@ ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {
     line.word[y / 64] |= PackCellBits(LoadBytes(column + y, static_cast<int16_t>(n - y)), cellBits) << (y % 64);
   }
   return line & FirstBits(n);
-}
-
-ModuleLine ExtractRow(const QrEncoder& enc, uint8_t cellBits, int16_t y) {
-  const int16_t n = enc.m_nSideModules < MatrixSide ? enc.m_nSideModules : MatrixSide;
-  ModuleLine line = {};
-  if (y < 0 || y >= n) return line;
-  for (int16_t w = 0; w * 64 < n; ++w) {
-    const int16_t end = static_cast<int16_t>(w * 64 + 64 < n ? w * 64 + 64 : n);
-    uint64_t word = 0;
-    // From the last module of the word down, so that each lands in its bit.
-    for (int16_t x = static_cast<int16_t>(end - 1); x >= w * 64; --x) {
-      word = (word << 1) | uint64_t{(enc.m_byModuleData[x][y] & cellBits) != 0};
-    }
-    line.word[w] = word;
-  }
-  return line;
 }
 
 void ExtractColumns(const QrEncoder& enc, uint8_t cellBits, ModulePlane& columns) {

@@ -63,24 +63,28 @@ BitLine<Words> operator~(const BitLine<Words>& a) {
   return r;
 }
 
-// Bit t of the result is bit t + k of the line; past the line's end it is 0. 0 < k < 64.
-template <int Words>
-BitLine<Words> ShiftDown(const BitLine<Words>& a, int k) {
+// Bit t of the result is bit t + K of the line; past the line's end it is 0.
+// The distance is a constant: a 64-bit shift by a variable costs a 32-bit
+// machine several times as much.
+template <int K, int Words>
+BitLine<Words> ShiftDown(const BitLine<Words>& a) {
+  static_assert(0 < K && K < 64, "a shift within one word's width");
   BitLine<Words> r;
   for (int i = 0; i < Words; ++i) {
-    const uint64_t carried = i + 1 < Words ? a.word[i + 1] << (64 - k) : 0;
-    r.word[i] = (a.word[i] >> k) | carried;
+    const uint64_t carried = i + 1 < Words ? a.word[i + 1] << (64 - K) : 0;
+    r.word[i] = (a.word[i] >> K) | carried;
   }
   return r;
 }
 
-// Bit t of the result is bit t - k of the line; before its start it is 0. 0 < k < 64.
-template <int Words>
-BitLine<Words> ShiftUp(const BitLine<Words>& a, int k) {
+// Bit t of the result is bit t - K of the line; before its start it is 0.
+template <int K, int Words>
+BitLine<Words> ShiftUp(const BitLine<Words>& a) {
+  static_assert(0 < K && K < 64, "a shift within one word's width");
   BitLine<Words> r;
   for (int i = 0; i < Words; ++i) {
-    const uint64_t carried = i > 0 ? a.word[i - 1] >> (64 - k) : 0;
-    r.word[i] = (a.word[i] << k) | carried;
+    const uint64_t carried = i > 0 ? a.word[i - 1] >> (64 - K) : 0;
+    r.word[i] = (a.word[i] << K) | carried;
   }
   return r;
 }
@@ -129,11 +133,24 @@ BitLine<Words> FirstBits(int16_t count) {
   return line;
 }
 
-// Column x, or row y, of the N x N corner as one line: bit t set where (cell
-// AND cellBits) is not zero; every bit from N on is 0, and so is the whole
-// line of an index outside the corner.
+// Column x of the N x N corner as one line: bit t set where (cell AND
+// cellBits) is not zero; every bit from N on is 0, and so is the whole line
+// of an index outside the corner.
 ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x);
-ModuleLine ExtractRow(const QrEncoder& enc, uint8_t cellBits, int16_t y);
+
+// Every mask condition repeats after 12 rows and 12 columns.
+constexpr int16_t MaskPeriod = 12;
+
+// Where a mask inverts the data bit, down the rows of a column whose index has
+// residue j modulo MaskPeriod: bit i of residue[j] is set where the condition
+// holds at row i.
+struct MaskConditionColumns {
+  uint16_t residue[MaskPeriod];
+};
+
+// Column x as ExtractColumn(enc, DarkMask, x) would read it after ApplyMask
+// with these conditions; the matrix itself is only read.
+ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x);
 
 // The columns of the N x N corner, a bit set where (cell AND cellBits) is not
 // zero; every bit from N on and every line from N on is 0.

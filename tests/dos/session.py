@@ -165,18 +165,19 @@ exit
 CYCLES = 200000
 
 
-def write_config(path, drive, batch):
+def write_config(path, drive, batch, cycles=CYCLES):
     with open(path, 'w') as f:
-        f.write(CONFIG.format(cycles=CYCLES, drive=drive, batch=batch))
+        f.write(CONFIG.format(cycles=cycles, drive=drive, batch=batch))
 
 
 class DosBox:
     """One DOSBox run of a batch file on drive C:, its files no longer than
     size_limit bytes when one is given."""
 
-    def __init__(self, xserver, work, drive, batch, name, size_limit=None):
+    def __init__(self, xserver, work, drive, batch, name, size_limit=None, cycles=CYCLES):
         self.size_limit = size_limit
         self.xserver = xserver
+        self.cycles = cycles
         self.work = work
         self.drive = drive
         self.batch = batch
@@ -186,7 +187,7 @@ class DosBox:
 
     def __enter__(self):
         config = os.path.join(self.work, self.name + '.conf')
-        write_config(config, self.drive, self.batch)
+        write_config(config, self.drive, self.batch, self.cycles)
         home = os.path.join(self.work, 'home')
         os.makedirs(home, exist_ok=True)
         # Xvfb runs with -noreset, so a start right after another X client left

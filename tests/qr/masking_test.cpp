@@ -220,6 +220,53 @@ TEST(ApplyMaskTest, PatternConditionsUseRowAndColumn) {
   }
 }
 
+// The conditions as the standard writes them, i the row and j the column.
+bool StandardMaskInverts(int pattern, int i, int j) {
+  switch (pattern) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i * j) % 3 + (i + j) % 2) % 2 == 0;
+  }
+}
+
+// Every cell of the corner, for sides that end on each place within a group
+// of four rows; the cells past the side keep whatever they hold.
+TEST(ApplyMaskTest, MasksEveryDataCellOfTheCornerAndNothingElse) {
+  const uint8_t cells[] = {0x00, 0x01, 0x02, 0x03, 0x20, 0x30};
+  uint32_t seed = 606;
+  for (int16_t side : {int16_t{21}, int16_t{22}, int16_t{23}, int16_t{24}, int16_t{169}}) {
+    for (int16_t pattern = 0; pattern <= 7; ++pattern) {
+      SCOPED_TRACE("side " + std::to_string(side) + ", pattern " + std::to_string(pattern));
+      auto enc = std::make_unique<QrEncoder>();
+      enc->m_nSideModules = side;
+      for (int x = 0; x < MatrixSide; ++x) {
+        for (int y = 0; y < MatrixSide; ++y) {
+          NextRandom(seed);
+          enc->m_byModuleData[x][y] = cells[(seed >> 16) % 6];
+        }
+      }
+      const auto before = std::make_unique<QrEncoder>(*enc);
+      ApplyMask(*enc, pattern);
+      for (int x = 0; x < MatrixSide; ++x) {
+        for (int y = 0; y < MatrixSide; ++y) {
+          const uint8_t cell = before->m_byModuleData[x][y];
+          uint8_t expected = cell;
+          if (x < side && y < side && !(cell & FlagFunction)) {
+            const bool dark = ((cell & FlagDataDark) != 0) != StandardMaskInverts(pattern, y, x);
+            expected = static_cast<uint8_t>((cell & ~FlagMaskedDark) | (dark ? FlagMaskedDark : 0));
+          }
+          ASSERT_EQ(enc->m_byModuleData[x][y], expected) << "at (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST(ApplyMaskTest, EachTrialReplacesThePreviousOne) {
   const auto direct = ExamplePlaced();
   ApplyMask(*direct, 5);

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "qr/masking.h"
+#include "qr/masking_internal.h"
+#include "qr/matrix_layout.h"
 #include "tests/support/random.h"
 
 namespace tarvo {
@@ -41,6 +44,34 @@ TEST(ExtractColumnsTest, SetsABitWhereTheCellHasAnyOfTheBits) {
   }
 }
 
+// A column read masked is the column ApplyMask would leave, read plainly,
+// whatever masked bits an earlier trial left behind.
+TEST(ExtractMaskedColumnTest, ReadsTheColumnApplyMaskWouldLeave) {
+  const uint8_t cells[] = {0x00, 0x01, 0x02, 0x03, 0x20, 0x30};
+  uint32_t seed = 2718;
+  for (int16_t side : {int16_t{21}, int16_t{22}, int16_t{63}, int16_t{64}, int16_t{137}, int16_t{168}, int16_t{169}}) {
+    for (int16_t pattern = 0; pattern <= 7; ++pattern) {
+      SCOPED_TRACE("side " + std::to_string(side) + ", pattern " + std::to_string(pattern));
+      auto enc = std::make_unique<QrEncoder>();
+      enc->m_nSideModules = side;
+      for (int x = 0; x < MatrixSide; ++x) {
+        for (int y = 0; y < MatrixSide; ++y) {
+          NextRandom(seed);
+          enc->m_byModuleData[x][y] = cells[(seed >> 16) % 6];
+        }
+      }
+      const MaskConditionColumns mask = MaskConditionsOf(pattern);
+      auto masked = std::make_unique<QrEncoder>(*enc);
+      ApplyMask(*masked, pattern);
+      for (int16_t x = -1; x <= side; ++x) {
+        const ModuleLine got = ExtractMaskedColumn(*enc, mask, x);
+        const ModuleLine expected = ExtractColumn(*masked, DarkMask, x);
+        for (int w = 0; w < LineWords; ++w) ASSERT_EQ(got.word[w], expected.word[w]) << "column " << x << " word " << w;
+      }
+    }
+  }
+}
+
 TEST(TransposeTest, RowsHoldTheColumnsBits) {
   uint32_t seed = 99;
   for (int16_t side : {int16_t{1}, int16_t{21}, int16_t{64}, int16_t{65}, int16_t{128}, int16_t{129}, int16_t{169}}) {
@@ -66,12 +97,12 @@ TEST(TransposeTest, RowsHoldTheColumnsBits) {
 
 TEST(ModuleLineTest, ShiftsCarryAcrossWordsAndBringInZeros) {
   ModuleLine line = {{0x8000000000000001u, 0x1u, 0x8000000000000000u}};
-  const ModuleLine down = ShiftDown(line, 1);
+  const ModuleLine down = ShiftDown<1>(line);
   // Bits 0, 63, 64 and 191 set: down by one they are 62, 63 and 190.
   EXPECT_EQ(down.word[0], 0xC000000000000000u);
   EXPECT_EQ(down.word[1], 0x0u);
   EXPECT_EQ(down.word[2], 0x4000000000000000u);
-  const ModuleLine up = ShiftUp(line, 1);
+  const ModuleLine up = ShiftUp<1>(line);
   EXPECT_EQ(up.word[0], 0x2u);
   EXPECT_EQ(up.word[1], 0x3u);
   EXPECT_EQ(up.word[2], 0x0u);
