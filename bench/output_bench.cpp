@@ -29,6 +29,7 @@ void BM_WriteBmpFile(benchmark::State& state) {
   const int16_t moduleSize = static_cast<int16_t>(state.range(1));
   auto enc = std::make_unique<QrEncoder>();
   auto buffer = std::make_unique<FileWriteBuffer>();
+  OutputFile file;
   const std::vector<uint8_t> text = LettersForVersion(version);
   if (!EncodeSymbol(*enc, EccLevel::L, 0, 1, -1, text.data(), static_cast<int16_t>(text.size())) ||
       enc->m_nSymbolVersion != version) {
@@ -37,7 +38,7 @@ void BM_WriteBmpFile(benchmark::State& state) {
   }
   const int16_t side = ImageSidePixels(*enc, moduleSize);
   for (auto _ : state) {
-    if (!WriteBmpFile(*buffer, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
+    if (!WriteBmpFile(*buffer, file, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(BmpHeaderBytes + BmpRowStride(side) * static_cast<uint32_t>(side)));
