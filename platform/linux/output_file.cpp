@@ -287,14 +287,15 @@ bool WritesReachedTheFile(int fd) {
 }
 
 // Links the unnamed file in under name in the directory; never replaces
-// (false with errno EEXIST when the name is taken).
+// (false with errno EEXIST when the name is taken). The file itself is named
+// where the kernel allows it (its opener may, from Linux 6.10; before, a
+// privilege); else through /proc, which costs a lookup more.
 bool LinkIn(int fd, int directory, const char* name) {
+  if (linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST) return false;
-  // Without /proc the file itself is named (a privilege on older kernels).
-  return linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0;
+  return linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The new file gets a name of its own beside the old one, then that name is
