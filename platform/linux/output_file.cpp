@@ -112,8 +112,12 @@ int OpenDirectoryOfLinkEnd(const char* name, char (&end)[NAME_MAX + 1]) {
       const char* base = nullptr;
       const int directory = OpenDirectoryOf(path, base);
       if (directory < 0) return -1;
-      std::strncpy(end, base, sizeof end - 1);
-      end[sizeof end - 1] = 0;
+      if (std::strlen(base) >= sizeof end) {
+        close(directory);
+        errno = ENAMETOOLONG;
+        return -1;
+      }
+      std::strcpy(end, base);
       return directory;
     }
     if (!S_ISLNK(entry.st_mode)) {
