@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/kernel_setting.h"
 #include "tests/support/no_unnamed_files.h"
@@ -952,6 +953,41 @@ void RunAppearedCases(bool unnamedFiles) {
 TEST(OutputFileRaces, ANameThatAppearsIsTreatedAsThereFromTheStart) { RunAppearedCases(true); }
 
 TEST(OutputFileRaces, ANameThatAppearsWithoutUnnamedFilesToo) { RunAppearedCases(false); }
+
+// Many runs started at once on one new name all succeed, and the name ends
+// holding one whole image of one of them.
+TEST(OutputFileRaces, RunsStartedTogetherOnOneNewNameAllSucceed) {
+  TempDir dir;
+  const std::string path = dir.Path("c.bmp");
+  constexpr int Runs = 64;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> runs;
+  for (int i = 0; i < Runs; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      char go = 0;
+      if (read(start[0], &go, 1) != 0) _exit(9);  // all go when the pipe closes
+      _exit(WholeRun(path, std::string(3000, static_cast<char>('A' + i % 26))) == 1 ? 0 : 1);
+    }
+    runs.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  int failed = 0;
+  for (const pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  EXPECT_EQ(failed, 0);
+  const std::string image = ReadFileBytes(path);
+  ASSERT_EQ(image.size(), 3000u);
+  EXPECT_EQ(image, std::string(3000, image[0]));
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"c.bmp"});
+}
 
 // A link to a missing file, pointed elsewhere during the run: what it points
 // at by the finish gets the checks an existing file gets; a file made at its
