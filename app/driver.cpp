@@ -128,11 +128,22 @@ void SayMessage(const RunSettings& settings, Console& console, const char* messa
   ConsoleWrite(console, InLanguage(settings.eLanguage, message));
 }
 
-void PrintResultMessage(int16_t result, const RunSettings& settings, Console& console) {
+// In English a file not written is named, with the system's reason.
+void SaySaveFailed(const RunRecord& run, Console& console) {
+  const char* message = InLanguage(run.settings.eLanguage, MessageSaveFailed);
+  if (message == MessageSaveFailed) {
+    ConsoleWrite(console, message);
+  } else {
+    ConsolePrint(console, message, run.settings.pszOutputFile, OutputFileFailureReason(run.outputFile));
+  }
+}
+
+void PrintResultMessage(int16_t result, const RunRecord& run, Console& console) {
+  const RunSettings& settings = run.settings;
   if (result == ResultCapacityOver) {
     SayMessage(settings, console, MessageCapacityOver);
   } else if (result == ResultFileNotWritten) {
-    SayMessage(settings, console, MessageSaveFailed);
+    SaySaveFailed(run, console);
   } else if (settings.bDebug == 1) {
     ConsoleWrite(console, TraceMain07);
   }
@@ -232,7 +243,8 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
 
   const int16_t side = ImageSidePixels(run.encoder, s.nModuleSize);
   if ((s.nOutputFlags & OutputBmpFile) != 0 &&
-      !WriteImageFile(run.fileBuffer, run.encoder, s.nModuleSize, s.pszOutputFile, side, s.bReverse)) {
+      !WriteImageFile(run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile, side,
+                      s.bReverse)) {
     ConsoleWrite(console, DiagnosticBitmapError);
     return ResultFileNotWritten;
   }
@@ -286,7 +298,7 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
   if (s.bDebug == 1) ConsoleWrite(console, TraceMain05);
   FreeSourceText(s);
   if (s.bDebug == 1) ConsoleWrite(console, TraceMain06);
-  PrintResultMessage(result, s, console);
+  PrintResultMessage(result, run, console);
   return result;
 }
 

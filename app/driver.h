@@ -8,6 +8,7 @@
 #include "app/source_text.h"
 #include "output/file_write_buffer.h"
 #include "platform/console.h"
+#include "platform/output_file.h"
 #include "platform/system_manager.h"
 #include "platform/terminal_screen.h"
 #include "platform/user_language.h"
@@ -28,6 +29,7 @@ struct RunRecord {
   SourceBuffers source;
   QrEncoder encoder{};
   FileWriteBuffer fileBuffer;
+  OutputFile outputFile;  // the BMP file being written; after a failure, its reason
 };
 
 // The parts of the machine a run uses, and the language its user reads.

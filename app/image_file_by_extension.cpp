@@ -33,17 +33,17 @@ ImageFormat ImageFormatOfName(const char* fileName) {
   return ImageFormat::Bmp;
 }
 
-int16_t WriteImageFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
-                       int16_t sidePixels, int16_t reverse) {
+int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
+                       const char* fileName, int16_t sidePixels, int16_t reverse) {
   switch (ImageFormatOfName(fileName)) {
     case ImageFormat::Png:
-      return WritePngFile(buffer, enc, moduleSize, fileName, sidePixels, reverse);
+      return WritePngFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
     case ImageFormat::Svg:
-      return WriteSvgFile(buffer, enc, fileName, sidePixels, reverse);
+      return WriteSvgFile(buffer, file, enc, fileName, sidePixels, reverse);
     case ImageFormat::Bmp:
       break;
   }
-  return WriteBmpFile(buffer, enc, moduleSize, fileName, sidePixels, reverse);
+  return WriteBmpFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
 }
 
 }  // namespace tarvo

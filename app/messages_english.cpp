@@ -7,7 +7,8 @@ namespace tarvo {
 const char MessageMissingParametersEnglish[] = "Parameter error: no input or no output given.\n";
 const char MessageMissingInputOrOutputEnglish[] = "Parameter error: no input or no output given. 02.\n";
 const char MessageCapacityOverEnglish[] = "The text is more than a QR Code can hold.\n";
-const char MessageSaveFailedEnglish[] = "Saving the file failed.\n";
+// The file name and the system's reason follow.
+const char MessageSaveFailedEnglish[] = "Could not write %s: %s\n";
 const char MessageClipboardOverEnglish[] = "Clipboard text too long \n";
 const char MessageNotEnoughMemoryEnglish[] = "not enough memory for a text of %d bytes \n";
 const char NoticeScreenCutEnglish[] =

@@ -42,13 +42,14 @@ void BM_WriteBmpFile(benchmark::State& state) {
   const int16_t moduleSize = static_cast<int16_t>(state.range(1));
   const auto enc = SymbolOfVersion(version);
   auto buffer = std::make_unique<FileWriteBuffer>();
+  OutputFile file;
   if (!enc) {
     state.SkipWithError("wrong version");
     return;
   }
   const int16_t side = ImageSidePixels(*enc, moduleSize);
   for (auto _ : state) {
-    if (!WriteBmpFile(*buffer, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
+    if (!WriteBmpFile(*buffer, file, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(BmpHeaderBytes + BmpRowStride(side) * static_cast<uint32_t>(side)));
@@ -64,13 +65,14 @@ void BM_WritePngFile(benchmark::State& state) {
   const int16_t moduleSize = static_cast<int16_t>(state.range(1));
   const auto enc = SymbolOfVersion(version);
   auto buffer = std::make_unique<FileWriteBuffer>();
+  OutputFile file;
   if (!enc) {
     state.SkipWithError("wrong version");
     return;
   }
   const int16_t side = ImageSidePixels(*enc, moduleSize);
   for (auto _ : state) {
-    if (!WritePngFile(*buffer, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
+    if (!WritePngFile(*buffer, file, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
   }
 }
 BENCHMARK(BM_WritePngFile)
@@ -83,13 +85,14 @@ void BM_WriteSvgFile(benchmark::State& state) {
   const int16_t version = static_cast<int16_t>(state.range(0));
   const auto enc = SymbolOfVersion(version);
   auto buffer = std::make_unique<FileWriteBuffer>();
+  OutputFile file;
   if (!enc) {
     state.SkipWithError("wrong version");
     return;
   }
   const int16_t side = ImageSidePixels(*enc, 20);
   for (auto _ : state) {
-    if (!WriteSvgFile(*buffer, *enc, "/dev/null", side, 0)) state.SkipWithError("write failed");
+    if (!WriteSvgFile(*buffer, file, *enc, "/dev/null", side, 0)) state.SkipWithError("write failed");
   }
 }
 BENCHMARK(BM_WriteSvgFile)->ArgName("version")->Arg(1)->Arg(33)->Arg(38)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,6 @@
 #include "output/bmp_writer_internal.h"
 
 #include "output/raster.h"
-#include "platform/output_file.h"
 
 namespace tarvo {
 namespace {
@@ -105,9 +104,8 @@ uint32_t BmpRowStride(int16_t sidePixels) {
   return ((side + 31) / 32) * 4;
 }
 
-int16_t WriteBmpFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
-                     int16_t sidePixels, int16_t reverse) {
-  OutputFile file;
+int16_t WriteBmpFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
+                     const char* fileName, int16_t sidePixels, int16_t reverse) {
   const int16_t handle = CreateOutputFile(file, fileName);
   if (handle < 0) return 0;
   ResetFileBuffer(buffer, handle);

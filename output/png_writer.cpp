@@ -115,9 +115,8 @@ int16_t WriteImage(PngSink& sink, const QrEncoder& enc, int16_t moduleSize, int1
 
 }  // namespace
 
-int16_t WritePngFile(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t moduleSize, const char* fileName,
-                     int16_t sidePixels, int16_t reverse) {
-  OutputFile file;
+int16_t WritePngFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
+                     const char* fileName, int16_t sidePixels, int16_t reverse) {
   const int16_t handle = CreateOutputFile(file, fileName);
   if (handle < 0) return 0;
   ResetFileBuffer(buffer, handle);

@@ -124,9 +124,8 @@ int16_t WriteImage(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t sidePi
 
 }  // namespace
 
-int16_t WriteSvgFile(FileWriteBuffer& buffer, const QrEncoder& enc, const char* fileName, int16_t sidePixels,
-                     int16_t reverse) {
-  OutputFile file;
+int16_t WriteSvgFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, const char* fileName,
+                     int16_t sidePixels, int16_t reverse) {
   const int16_t handle = CreateOutputFile(file, fileName);
   if (handle < 0) return 0;
   ResetFileBuffer(buffer, handle);

@@ -32,4 +32,8 @@ int16_t FinishOutputFile(OutputFile& file);
 // go. Nothing named was made yet, and the old file has not been touched.
 void DiscardOutputFile(OutputFile& file);
 
+// After a failure: the system's reason in a few words ("Permission
+// denied"), or an empty text where the machine gives none.
+const char* OutputFileFailureReason(const OutputFile& file);
+
 }  // namespace tarvo

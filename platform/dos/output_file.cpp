@@ -197,4 +197,7 @@ void DiscardOutputFile(OutputFile& file) {
   if (file.bReplacing) DeleteFile(file.szNewName);
 }
 
+// The program on this machine speaks only Japanese and names no reason.
+const char* OutputFileFailureReason(const OutputFile&) { return ""; }
+
 }  // namespace tarvo

@@ -1,6 +1,8 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,9 @@ constexpr DescriptorName DescriptorNames[] = {
 };
 constexpr int NoDescriptor = -2;
 
+// As many links as the kernel follows on one path.
+constexpr int MaxLinkHops = 40;
+
 // The descriptor a name such as /dev/fd/4 stands for, or NoDescriptor.
 int DescriptorOfName(const char* name) {
   for (const DescriptorName& known : DescriptorNames) {
@@ -48,12 +53,16 @@ int DescriptorOfName(const char* name) {
 // A name that stands for a descriptor open for writing gets a copy of it, so
 // the image goes where the descriptor goes, at its offset, appending when it
 // appends, as `cat` writes its standard output; a pipe, a socket or a
-// terminal alike. NoDescriptor for any other name (it is opened as usual).
+// terminal alike. A descriptor open only for reading is reached by opening
+// the name as usual (NoDescriptor, as for any other name). A closed one is
+// never the output (-1): whatever this process opens next could take its
+// number, and the image would be copied into itself.
 int CopyHeldDescriptor(const char* name) {
   const int held = DescriptorOfName(name);
   if (held < 0) return NoDescriptor;
   const int flags = fcntl(held, F_GETFL);
-  if (flags < 0 || ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR)) return NoDescriptor;
+  if (flags < 0) return -1;
+  if ((flags & O_ACCMODE) != O_WRONLY && (flags & O_ACCMODE) != O_RDWR) return NoDescriptor;
   return fcntl(held, F_DUPFD_CLOEXEC, 3);
 }
 
@@ -73,7 +82,64 @@ int OpenDirectoryOf(const char* name, const char*& base) {
     std::memcpy(directory, name, length);
     directory[length] = 0;
   }
-  return open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // Readable where it may be, so that its flags can be asked.
+  const int readable = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return readable >= 0 ? readable : open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// A directory whose names cannot be taken away again (append-only or
+// immutable): a temporary name linked there would stay for ever.
+bool DirectoryKeepsItsNames(int directory) {
+  int flags = 0;
+  if (ioctl(directory, FS_IOC_GETFLAGS, &flags) != 0) return false;
+  return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// Follows the chain of symbolic links that starts at name to the missing name
+// at its end, opens that name's directory and copies the name's last part
+// into end. -1 with errno EEXIST when the chain now ends in an existing name,
+// or with the system's error when it cannot be followed.
+int OpenDirectoryOfLinkEnd(const char* name, char (&end)[NAME_MAX + 1]) {
+  char path[OutputPathBytes];
+  if (std::strlen(name) >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::strcpy(path, name);
+  for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+    struct stat entry {};
+    if (lstat(path, &entry) != 0) {
+      if (errno != ENOENT) return -1;
+      const char* base = nullptr;
+      const int directory = OpenDirectoryOf(path, base);
+      if (directory < 0) return -1;
+      if (std::strlen(base) >= sizeof end) {
+        close(directory);
+        errno = ENAMETOOLONG;
+        return -1;
+      }
+      std::strcpy(end, base);
+      return directory;
+    }
+    if (!S_ISLNK(entry.st_mode)) {
+      errno = EEXIST;
+      return -1;
+    }
+    char target[OutputPathBytes];
+    const ssize_t length = readlink(path, target, sizeof target - 1);
+    if (length <= 0) return -1;
+    target[length] = 0;
+    // A relative target is read from the directory of the link.
+    char* slash = std::strrchr(path, '/');
+    const size_t keep = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (keep + static_cast<size_t>(length) >= sizeof path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(path + keep, target, static_cast<size_t>(length) + 1);
+  }
+  errno = ELOOP;
+  return -1;
 }
 
 // An unnamed file in the directory, open for writing and reading back.
@@ -118,15 +184,21 @@ int OpenNewName(OutputFile& file, const char* name) {
 // replaced by a new file when the name is a plain directory entry of it, its
 // only one, and the new file can take all its properties; otherwise the image
 // is copied into it in place.
+// The image to be copied in is gathered in memory, where it takes no room on
+// the old file's disk.
 int OpenOverRegularFile(OutputFile& file, const char* name, const struct stat& entry, const struct stat& old) {
   file.nWay = OutputWay::InPlace;
   if (S_ISLNK(entry.st_mode) || !SameFile(entry, old) || old.st_nlink != 1) return OpenMemoryFile();
   file.nDirectory = OpenDirectoryOf(name, file.pszBase);
-  if (file.nDirectory < 0 || !NameIsTheFile(file)) return OpenMemoryFile();
+  if (file.nDirectory < 0 || !NameIsTheFile(file) || DirectoryKeepsItsNames(file.nDirectory)) return OpenMemoryFile();
   const int made = OpenUnnamedFile(file.nDirectory, 0);
   if (made < 0) return OpenMemoryFile();
-  if (TakeOverAttributes(made, file.nTarget, old)) file.nWay = OutputWay::Replace;
-  return made;
+  if (TakeOverAttributes(made, file.nTarget, old)) {
+    file.nWay = OutputWay::Replace;
+    return made;
+  }
+  close(made);
+  return OpenMemoryFile();
 }
 
 // A symbolic link to a missing file: the file is made through the link only
@@ -136,28 +208,34 @@ bool IsLinkToMissingFile(const char* name, const struct stat& entry) {
   return S_ISLNK(entry.st_mode) && stat(name, &followed) != 0 && errno == ENOENT;
 }
 
-// The name exists (a file, a link, a device...): it is opened exactly as
-// "create or open for writing" opens it, without cutting it. Opening does not
-// wait for a reader of a FIFO; writing then blocks as usual.
+// An existing name (a file, a link, a device...) opened exactly as a shell's
+// "create or open for writing" opens it, without cutting it: opening a FIFO
+// waits for its reader (an interrupting signal ends the wait). A file without
+// its owner's write bit is read-only, whoever runs this. Returns the
+// descriptor with old its status, or -1.
+int OpenExistingTarget(const char* name, struct stat& old) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (fstat(fd, &old) != 0) {
+    error = errno;
+  } else if (S_ISREG(old.st_mode) && (old.st_mode & S_IWUSR) == 0) {
+    error = EACCES;
+  }
+  if (error == 0) return fd;
+  close(fd);
+  errno = error;
+  return -1;
+}
+
 int OpenExistingName(OutputFile& file, const char* name, const struct stat& entry) {
   if (IsLinkToMissingFile(name, entry)) {
     file.nWay = OutputWay::CreateThroughLink;
     return OpenMemoryFile();
   }
-  const int fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  const int flags = fcntl(fd, F_GETFL);
   struct stat old {};
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || fstat(fd, &old) != 0) {
-    close(fd);
-    return -1;
-  }
-  if (!S_ISREG(old.st_mode)) return fd;
-  // A file without its owner's write bit is read-only, whoever runs this.
-  if ((old.st_mode & S_IWUSR) == 0) {
-    close(fd);
-    return -1;
-  }
+  const int fd = OpenExistingTarget(name, old);
+  if (fd < 0 || !S_ISREG(old.st_mode)) return fd;
   file.nTarget = fd;
   Remember(file, old);
   return OpenOverRegularFile(file, name, entry, old);
@@ -192,14 +270,30 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-// Links the unnamed file in under name in the directory; never replaces.
+// Records the system's reason for the first failure; always false.
+bool Failed(OutputFile& file) {
+  if (file.nError == 0) file.nError = errno != 0 ? errno : EIO;
+  return false;
+}
+
+// Some file systems (NFS, FUSE) report a failed write only when a descriptor
+// of the file is closed: closing a copy learns of it while no name has
+// changed yet, without forcing the data to the disk.
+bool WritesReachedTheFile(int fd) {
+  const int copy = dup(fd);
+  return copy >= 0 && close(copy) == 0;
+}
+
+// Links the unnamed file in under name in the directory; never replaces
+// (false with errno EEXIST when the name is taken). The file itself is named
+// where the kernel allows it (its opener may, from Linux 6.10; before, a
+// privilege); else through /proc, which costs a lookup more.
 bool LinkIn(int fd, int directory, const char* name) {
+  if (linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno == EEXIST) return false;
-  // Without /proc the file itself is named (a privilege on older kernels).
-  return linkat(fd, "", directory, name, AT_EMPTY_PATH) == 0;
+  return linkat(AT_FDCWD, path, directory, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The new file gets a name of its own beside the old one, then that name is
@@ -216,43 +310,102 @@ bool RenameOver(OutputFile& file) {
   bool renamed = false;
   if (linked) {
     renamed = renameat(file.nDirectory, temporary, file.nDirectory, file.pszBase) == 0;
-    if (!renamed) unlinkat(file.nDirectory, temporary, 0);
+    if (!renamed) {
+      const int error = errno;
+      unlinkat(file.nDirectory, temporary, 0);
+      errno = error;
+    }
   }
   ReleaseSignals(file);
   return renamed;
 }
 
 bool CopyIntoTarget(OutputFile& file) {
-  if (!LockForWriting(file.nTarget)) return false;
+  if (!LockForWriting(file.nTarget, file.pszName)) return Failed(file);
   HoldSignals(file);
   const bool copied = CopyIntoFile(file.nTarget, file.nHandle);
+  if (!copied) Failed(file);
   const int closed = close(file.nTarget);
   file.nTarget = -1;
-  return copied && closed == 0;
+  if (closed != 0) return Failed(file);
+  return copied;
 }
 
-// Made only now, the file is removed again after a failure, by its name and
-// only while that name is still the file made here.
+// A rename the system refuses (another owner's file in a sticky directory, a
+// file mounted on itself) leaves the old file to be written in place, while
+// the name is still that file.
+bool ReplaceOrCopyIn(OutputFile& file) {
+  if (RenameOver(file)) return true;
+  if (!NameIsTheFile(file)) return Failed(file);
+  return CopyIntoTarget(file);
+}
+
+// A device, FIFO or socket that took the name meanwhile gets the image from
+// its start, as the bytes would have come.
+bool CopyIntoStream(OutputFile& file, int target) {
+  uint8_t piece[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(file.nHandle, piece, sizeof piece, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed(file);
+    if (n == 0) return true;
+    if (WriteAll(target, piece, static_cast<size_t>(n)) != static_cast<size_t>(n)) return Failed(file);
+    at += n;
+  }
+}
+
+// A name that appeared while the image was made (another run, a link
+// pointed elsewhere) gets the checks and the way a name there at the start
+// would have got; only an image in an unnamed file of the same directory can
+// be renamed over it, one gathered in memory is copied in.
+bool PutOverNameThatAppeared(OutputFile& file) {
+  struct stat entry {};
+  struct stat old {};
+  if (lstat(file.pszName, &entry) != 0) return Failed(file);
+  const int fd = OpenExistingTarget(file.pszName, old);
+  if (fd < 0) return Failed(file);
+  if (!S_ISREG(old.st_mode)) {
+    const bool copied = CopyIntoStream(file, fd);
+    if (close(fd) != 0) return Failed(file);
+    return copied;
+  }
+  CloseIfOpen(file.nTarget);
+  file.nTarget = fd;
+  Remember(file, old);
+  const bool renameable = file.nWay == OutputWay::NewName && !S_ISLNK(entry.st_mode) && SameFile(entry, old) &&
+                          old.st_nlink == 1 && NameIsTheFile(file) && !DirectoryKeepsItsNames(file.nDirectory);
+  if (renameable && TakeOverAttributes(file.nHandle, fd, old)) return ReplaceOrCopyIn(file);
+  return CopyIntoTarget(file);
+}
+
+// Made only now and exclusively, the file is removed again after a failure,
+// by its name and only while that name is still the file made here.
 bool CreateAndCopy(OutputFile& file) {
   HoldSignals(file);
   file.nTarget =
       openat(file.nDirectory, file.pszBase, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (file.nTarget < 0 && errno == EEXIST) {
+    // Nothing was made here: the wait for another writer may be ended.
+    ReleaseSignals(file);
+    return PutOverNameThatAppeared(file);
+  }
+  if (file.nTarget < 0) return Failed(file);
   struct stat made {};
-  if (file.nTarget < 0 || fstat(file.nTarget, &made) != 0) return false;
+  if (fstat(file.nTarget, &made) != 0) return Failed(file);
   Remember(file, made);
   if (CopyIntoTarget(file)) return true;
   if (NameIsTheFile(file)) unlinkat(file.nDirectory, file.pszBase, 0);
   return false;
 }
 
-// The file a link to a missing file names is made through the link, as open()
-// makes it. It cannot be removed again by a name of its own: after a failure
-// it stays, empty when the room for the image could not be had.
-bool CreateThroughLinkAndCopy(OutputFile& file) {
-  HoldSignals(file);
-  file.nTarget = open(file.pszName, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  struct stat made {};
-  return file.nTarget >= 0 && fstat(file.nTarget, &made) == 0 && S_ISREG(made.st_mode) && CopyIntoTarget(file);
+// The file a link to a missing file names is made where the chain of links
+// ends, exclusively, so that a link pointed elsewhere meanwhile is met by the
+// checks of an existing name.
+bool CreateAtLinkEnd(OutputFile& file) {
+  file.nDirectory = OpenDirectoryOfLinkEnd(file.pszName, file.szLinkEnd);
+  if (file.nDirectory < 0) return errno == EEXIST ? PutOverNameThatAppeared(file) : Failed(file);
+  file.pszBase = file.szLinkEnd;
+  return CreateAndCopy(file);
 }
 
 bool PutInPlace(OutputFile& file) {
@@ -260,19 +413,18 @@ bool PutInPlace(OutputFile& file) {
     case OutputWay::Direct:
       return true;
     case OutputWay::NewName:
-      return LinkIn(file.nHandle, file.nDirectory, file.pszBase);
+      if (!WritesReachedTheFile(file.nHandle)) return Failed(file);
+      if (LinkIn(file.nHandle, file.nDirectory, file.pszBase)) return true;
+      return errno == EEXIST ? PutOverNameThatAppeared(file) : Failed(file);
     case OutputWay::Replace:
-      // A rename the system refuses (another owner's file in a sticky
-      // directory, a file mounted on itself) leaves the old file to be
-      // written in place, while the name is still that file.
-      if (RenameOver(file)) return true;
-      return NameIsTheFile(file) && CopyIntoTarget(file);
+      if (!WritesReachedTheFile(file.nHandle)) return Failed(file);
+      return ReplaceOrCopyIn(file);
     case OutputWay::InPlace:
       return CopyIntoTarget(file);
     case OutputWay::CreateAtFinish:
       return CreateAndCopy(file);
     case OutputWay::CreateThroughLink:
-      return CreateThroughLinkAndCopy(file);
+      return CreateAtLinkEnd(file);
   }
   return false;
 }
@@ -290,7 +442,11 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
   file.pszName = name;
   const int fd = OpenOutput(file, name);
   if (fd < 0 || fd > INT16_MAX) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+      close(fd);
+      errno = EMFILE;
+    }
+    Failed(file);
     Release(file);
     return -1;
   }
@@ -310,14 +466,21 @@ void CloseOutputFile(int16_t handle) { close(handle); }
 int16_t FinishOutputFile(OutputFile& file) {
   const bool placed = PutInPlace(file);
   const int closed = close(file.nHandle);
+  if (closed != 0) Failed(file);
   file.nHandle = -1;
   Release(file);
   return placed && closed == 0 ? 1 : 0;
 }
 
+// The write that failed left its reason behind.
 void DiscardOutputFile(OutputFile& file) {
+  Failed(file);
   file.nHandle = -1;
   Release(file);
+}
+
+const char* OutputFileFailureReason(const OutputFile& file) {
+  return file.nError != 0 ? std::strerror(file.nError) : "";
 }
 
 }  // namespace tarvo

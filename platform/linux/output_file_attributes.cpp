@@ -63,7 +63,19 @@ bool CopyAttributesWith(AttributeBuffers& buffers, int newFile, int oldFile) {
   return true;
 }
 
+// The bytes of a file's list of names; 0 on a file system without extended
+// attributes, -1 when the list cannot be read.
+ssize_t AttributeListBytes(int fd) {
+  const ssize_t bytes = flistxattr(fd, nullptr, 0);
+  return bytes < 0 && errno == ENOTSUP ? 0 : bytes;
+}
+
 bool CopyAttributes(int newFile, int oldFile) {
+  const ssize_t oldBytes = AttributeListBytes(oldFile);
+  const ssize_t newBytes = AttributeListBytes(newFile);
+  if (oldBytes < 0 || newBytes < 0) return false;
+  // Nothing to copy and nothing to take away: no buffers are needed.
+  if (oldBytes == 0 && newBytes == 0) return true;
   auto* buffers = static_cast<AttributeBuffers*>(std::malloc(sizeof(AttributeBuffers)));
   if (buffers == nullptr) return false;
   const bool copied = CopyAttributesWith(*buffers, newFile, oldFile);

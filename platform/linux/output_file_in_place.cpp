@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 
+#include "platform/linux/control_bytes.h"
 #include "platform/linux/write_all.h"
 
 namespace tarvo {
@@ -30,14 +33,38 @@ bool CopyRange(int staging, int target, off_t begin, off_t end) {
   return true;
 }
 
-// A reservation that failed half way may have grown the file.
+// A reservation that failed half way may have grown the file; the failure's
+// reason is kept.
 void RestoreLength(int target, off_t oldSize) {
+  const int error = errno;
   struct stat now {};
   if (fstat(target, &now) == 0 && now.st_size != oldSize) {
     if (ftruncate(target, oldSize) != 0) {
       // Nothing more can be done: the length stays as the failure left it.
     }
   }
+  errno = error;
+}
+
+// Zeros written into the holes of the old file up to end claim their blocks
+// without changing a byte: a hole reads as zeros.
+bool FillHoles(int target, off_t end) {
+  static const uint8_t Zeros[CopyPieceBytes] = {};
+  for (off_t at = 0; at < end;) {
+    const off_t hole = lseek(target, at, SEEK_HOLE);
+    if (hole < 0) return errno == ENXIO || errno == EINVAL;  // no holes, or no way to ask
+    if (hole >= end) return true;
+    off_t data = lseek(target, hole, SEEK_DATA);
+    if (data < 0 || data > end) data = end;  // ENXIO: a hole to the end of the file
+    for (off_t zero = hole; zero < data;) {
+      const off_t left = data - zero;
+      const size_t want = left < static_cast<off_t>(sizeof Zeros) ? static_cast<size_t>(left) : sizeof Zeros;
+      if (WriteAllAt(target, Zeros, want, zero) != want) return false;
+      zero += static_cast<off_t>(want);
+    }
+    at = data;
+  }
+  return true;
 }
 
 int Allocate(int target, off_t size) {
@@ -49,15 +76,21 @@ int Allocate(int target, off_t size) {
 
 // Reserves room for size bytes before any old byte changes; returns where
 // the copy must still end (the part past the old end may be written already).
-// Without fallocate (a file system that cannot reserve) the part of the image
-// past the old end is written first: it claims the room the image needs
-// beyond the old blocks, and a failure there only cuts the file back to its
-// old length. -1 when the room is not there.
+// Without fallocate (a file system that cannot reserve) the holes of the old
+// file within the new length are filled with zeros and the part of the image
+// past the old end is written first: together they claim every block the
+// image needs, and a failure there only cuts the file back to its old
+// length. -1 when the room is not there.
 off_t Reserve(int target, int staging, off_t oldSize, off_t size) {
   if (size == 0) return 0;
   const int error = Allocate(target, size);
   if (error == 0) return size;
   if (error != EOPNOTSUPP) {
+    errno = error;
+    RestoreLength(target, oldSize);
+    return -1;
+  }
+  if (!FillHoles(target, size < oldSize ? size : oldSize)) {
     RestoreLength(target, oldSize);
     return -1;
   }
@@ -69,9 +102,46 @@ off_t Reserve(int target, int staging, off_t oldSize, off_t size) {
   return oldSize;
 }
 
+// How long a lock is waited for before the run says so.
+constexpr long LockNoticeMilliseconds = 1000;
+constexpr long LockPollMilliseconds = 10;
+
+void SleepMilliseconds(long milliseconds) {
+  timespec pause{};
+  pause.tv_nsec = milliseconds * 1000000L;
+  nanosleep(&pause, nullptr);
+}
+
+void WriteToStandardError(void*, const char* bytes, size_t count) { WriteAll(2, bytes, count); }
+
+void SayWaitingForLock(const char* name) {
+  static const char Before[] = "tarvo: waiting for another program that is writing ";
+  static const char After[] = "\n";
+  WriteAll(2, Before, sizeof Before - 1);
+  WriteEscapingControls(name, std::strlen(name), WriteToStandardError, nullptr);
+  WriteAll(2, After, sizeof After - 1);
+}
+
+// True once the lock is held; false on an error other than its being taken.
+bool TryLock(int target, bool& taken) {
+  for (;;) {
+    if (flock(target, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    taken = errno == EWOULDBLOCK;
+    return false;
+  }
+}
+
 }  // namespace
 
-bool LockForWriting(int target) {
+bool LockForWriting(int target, const char* name) {
+  for (long waited = 0; waited < LockNoticeMilliseconds; waited += LockPollMilliseconds) {
+    bool taken = false;
+    if (TryLock(target, taken)) return true;
+    if (!taken) return false;
+    SleepMilliseconds(LockPollMilliseconds);
+  }
+  SayWaitingForLock(name);
   for (;;) {
     if (flock(target, LOCK_EX) == 0) return true;
     if (errno != EINTR) return false;

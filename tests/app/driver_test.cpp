@@ -253,7 +253,10 @@ TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
        "Can't open /nonexistent-tarvo-dir/a.txt \n" + std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish,
        2},
       {"SaveFailed", {"/ITabc", "/OF/nonexistent-tarvo-dir/x.bmp"},
-       std::string(DiagnosticBitmapError) + MessageSaveFailedEnglish, 3},
+       std::string(DiagnosticBitmapError) + "Could not write /nonexistent-tarvo-dir/x.bmp: No such file or directory\n",
+       3},
+      {"SaveRefused", {"/ITabc", "/OF/proc/version"},
+       std::string(DiagnosticBitmapError) + "Could not write /proc/version: Permission denied\n", 3},
       {"ClipboardOver", {"/IB", "/OC"},
        std::string(MessageClipboardOverEnglish) + MessageMissingInputOrOutputEnglish, 1},
   };

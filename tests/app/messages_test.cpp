@@ -220,7 +220,9 @@ TEST(MessageTwins, EachIsAJapaneseMessageWithAPlainEnglishOne) {
     const std::string english = twin.english;
     EXPECT_TRUE(HasNonAscii(japanese)) << english;
     EXPECT_TRUE(IsPlainAscii(english)) << english;
-    EXPECT_EQ(Conversions(english), Conversions(japanese)) << english;
+    // The English twin of a file not written names the file and the reason.
+    const std::string conversions = twin.japanese == MessageSaveFailed ? "%s%s" : Conversions(japanese);
+    EXPECT_EQ(Conversions(english), conversions) << english;
     // A line the Japanese text ends, the English one ends too, with the
     // space before the line feed where the Japanese has it.
     ASSERT_FALSE(english.empty());
@@ -318,9 +320,13 @@ std::string Joined(const char* const* lines) {
 std::string ExpectedTranscript(UserLanguage language) {
   const auto say = [language](const char* message) { return std::string(InLanguage(language, message)); };
   const std::string usage = Joined(UsageLinesIn(language));
+  // The run with /OF and no name: the system finds no file of an empty name.
+  const std::string saveFailed = language == UserLanguage::English
+                                     ? std::string("Could not write : No such file or directory\n")
+                                     : say(MessageSaveFailed);
   return usage + say(MessageMissingParameters) + "|1|" + say(MessageMissingInputOrOutput) + "|1|" +
-         DiagnosticErrorCapacity + say(MessageCapacityOver) + "|2|" + DiagnosticBitmapError +
-         say(MessageSaveFailed) + "|3|" + usage + "|0|" + VersionLine + "|0|";
+         DiagnosticErrorCapacity + say(MessageCapacityOver) + "|2|" + DiagnosticBitmapError + saveFailed + "|3|" +
+         usage + "|0|" + VersionLine + "|0|";
 }
 
 const char* const LocaleVariableNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};

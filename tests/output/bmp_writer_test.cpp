@@ -62,10 +62,11 @@ struct BmpFixture : ::testing::Test {
   TempDir dir;
   std::string path = dir.Path("qr.bmp");
   std::unique_ptr<FileWriteBuffer> buffer = std::make_unique<FileWriteBuffer>();
+  OutputFile output;
 
   std::string Write(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
     const int16_t side = ImageSidePixels(enc, moduleSize);
-    EXPECT_EQ(WriteBmpFile(*buffer, enc, moduleSize, path.c_str(), side, reverse), 1);
+    EXPECT_EQ(WriteBmpFile(*buffer, output, enc, moduleSize, path.c_str(), side, reverse), 1);
     return ReadFileBytes(path);
   }
 };
@@ -186,7 +187,7 @@ TEST_F(BmpFixture, AnyImageSideFollowsIsDarkPixel) {
   for (const int16_t side : {int16_t{1}, int16_t{37}, int16_t{70}, int16_t{117}, int16_t{300}}) {
     for (const int16_t moduleSize : {int16_t{1}, int16_t{3}, int16_t{4}}) {
       SCOPED_TRACE("side " + std::to_string(side) + " size " + std::to_string(moduleSize));
-      ASSERT_EQ(WriteBmpFile(*buffer, *enc, moduleSize, path.c_str(), side, 0), 1);
+      ASSERT_EQ(WriteBmpFile(*buffer, output, *enc, moduleSize, path.c_str(), side, 0), 1);
       const std::string file = ReadFileBytes(path);
       ASSERT_TRUE(file.compare(62, std::string::npos, PerPixelRows(*enc, moduleSize, side, 0)) == 0);
     }
@@ -201,7 +202,7 @@ TEST_F(BmpFixture, RowsTooWideToPackFollowIsDarkPixel) {
     for (const int16_t reverse : {int16_t{0}, int16_t{1}}) {
       const int16_t moduleSize = 130;
       SCOPED_TRACE("side " + std::to_string(side) + " reverse " + std::to_string(reverse));
-      ASSERT_EQ(WriteBmpFile(*buffer, *enc, moduleSize, path.c_str(), side, reverse), 1);
+      ASSERT_EQ(WriteBmpFile(*buffer, output, *enc, moduleSize, path.c_str(), side, reverse), 1);
       const std::string file = ReadFileBytes(path);
       ASSERT_TRUE(file.compare(62, std::string::npos, PerPixelRows(*enc, moduleSize, side, reverse)) == 0);
     }
@@ -240,9 +241,9 @@ TEST_F(BmpFixture, AnExistingFileIsOverwrittenFromLengthZero) {
 TEST_F(BmpFixture, AnUncreatableNameWritesNothing) {
   const auto enc = PatternMatrix(21);
   const std::string missingDir = dir.Path("missing/qr.bmp");
-  EXPECT_EQ(WriteBmpFile(*buffer, *enc, 4, missingDir.c_str(), 116, 0), 0);
+  EXPECT_EQ(WriteBmpFile(*buffer, output, *enc, 4, missingDir.c_str(), 116, 0), 0);
   EXPECT_FALSE(PathExists(dir.Path("missing")));
-  EXPECT_EQ(WriteBmpFile(*buffer, *enc, 4, "", 116, 0), 0);
+  EXPECT_EQ(WriteBmpFile(*buffer, output, *enc, 4, "", 116, 0), 0);
 }
 
 TEST_F(BmpFixture, AWriteFailingMidwayKeepsTheOldFileAndLeavesNoOther) {
@@ -250,7 +251,7 @@ TEST_F(BmpFixture, AWriteFailingMidwayKeepsTheOldFileAndLeavesNoOther) {
   const auto enc = PatternMatrix(57);
   {
     FileSizeLimit limit(100000);
-    EXPECT_EQ(WriteBmpFile(*buffer, *enc, 20, path.c_str(), ImageSidePixels(*enc, 20), 0), 0);
+    EXPECT_EQ(WriteBmpFile(*buffer, output, *enc, 20, path.c_str(), ImageSidePixels(*enc, 20), 0), 0);
   }
   EXPECT_EQ(ReadFileBytes(path), "the old image");
   const auto entries = std::distance(std::filesystem::directory_iterator(dir.Path()),
@@ -271,7 +272,7 @@ TEST_F(BmpFixture, AFailedWriteToADeviceLeavesTheDevice) {
   const std::string device = dir.Path("full");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod not permitted";
   const auto enc = PatternMatrix(21);
-  EXPECT_EQ(WriteBmpFile(*buffer, *enc, 4, device.c_str(), 116, 0), 0);
+  EXPECT_EQ(WriteBmpFile(*buffer, output, *enc, 4, device.c_str(), 116, 0), 0);
   EXPECT_TRUE(PathExists(device));
 }
 

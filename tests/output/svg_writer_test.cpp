@@ -89,9 +89,10 @@ struct SvgFixture : ::testing::Test {
   TempDir dir;
   std::string path = dir.Path("qr.svg");
   std::unique_ptr<FileWriteBuffer> buffer = std::make_unique<FileWriteBuffer>();
+  OutputFile output;
 
   int16_t Write(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
-    return WriteSvgFile(*buffer, enc, path.c_str(), ImageSidePixels(enc, moduleSize), reverse);
+    return WriteSvgFile(*buffer, output, enc, path.c_str(), ImageSidePixels(enc, moduleSize), reverse);
   }
 
   // The root element with the sizes, the background square, the path's
@@ -177,9 +178,9 @@ TEST_F(SvgFixture, AnExistingFileIsReplacedWhole) {
 TEST_F(SvgFixture, AnUncreatableNameWritesNothing) {
   const auto enc = PatternMatrix(21);
   const std::string missingDir = dir.Path("missing/qr.svg");
-  EXPECT_EQ(WriteSvgFile(*buffer, *enc, missingDir.c_str(), 116, 0), 0);
+  EXPECT_EQ(WriteSvgFile(*buffer, output, *enc, missingDir.c_str(), 116, 0), 0);
   EXPECT_FALSE(PathExists(dir.Path("missing")));
-  EXPECT_EQ(WriteSvgFile(*buffer, *enc, "", 116, 0), 0);
+  EXPECT_EQ(WriteSvgFile(*buffer, output, *enc, "", 116, 0), 0);
 }
 
 TEST_F(SvgFixture, AWriteFailingAnywhereKeepsTheOldFileAndLeavesNoOther) {
@@ -205,7 +206,7 @@ TEST_F(SvgFixture, AFailedWriteToADeviceLeavesTheDevice) {
   const std::string device = dir.Path("full");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod not permitted";
   const auto enc = PatternMatrix(21);
-  EXPECT_EQ(WriteSvgFile(*buffer, *enc, device.c_str(), 116, 0), 0);
+  EXPECT_EQ(WriteSvgFile(*buffer, output, *enc, device.c_str(), 116, 0), 0);
   EXPECT_TRUE(PathExists(device));
 }
 

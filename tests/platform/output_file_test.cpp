@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,15 +19,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/kernel_setting.h"
 #include "tests/support/no_unnamed_files.h"
 #include "tests/support/other_user.h"
+#include "tests/support/refused_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
@@ -173,12 +180,26 @@ TEST(OutputFile, CannotCreateInAMissingDirectoryOrWithAnEmptyName) {
   EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
-TEST(OutputFile, OpeningAFifoWithoutAReaderFailsAtOnce) {
+// A FIFO is opened as a shell's `>` opens it: the run waits for its reader,
+// and an interrupting signal still ends the wait.
+TEST(OutputFile, AFifoWaitsForItsReaderAndAnInterruptEndsTheWait) {
   TempDir dir;
   const std::string fifo = dir.Path("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  OutputFile file;
-  EXPECT_EQ(CreateOutputFile(file, fifo.c_str()), -1);
+  const pid_t waiting = fork();
+  ASSERT_GE(waiting, 0);
+  if (waiting == 0) {
+    std::signal(SIGINT, SIG_DFL);
+    OutputFile file;
+    CreateOutputFile(file, fifo.c_str());
+    _exit(3);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(waitpid(waiting, nullptr, WNOHANG), 0) << "the run waits for a reader";
+  kill(waiting, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(waiting, &status, 0), waiting);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
   EXPECT_TRUE(PathExists(fifo));
 }
 
@@ -772,6 +793,471 @@ TEST(OutputFileWithoutUnnamedFiles, NoRoomAtTheFinishLeavesNoFile) {
   if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
   EXPECT_EQ(end.exitStatus, 0);
   EXPECT_TRUE(Names(root).empty());
+}
+
+// The names of descriptors are exact: /dev/stdoutX is a file of that name,
+// /dev/fd/ with no number a directory, never standard output or input.
+TEST(OutputFileDescriptors, OnlyExactDescriptorNamesStandForDescriptors) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string stray = "/dev/stdoutX-tarvo-" + std::to_string(getpid());
+  const ChildEnd end = RunInChild([&] {
+    // Both standard descriptors lead into the pipe, open for writing.
+    if (dup2(ends[1], 0) < 0 || dup2(ends[1], 1) < 0) return 9;
+    if (WholeRun("/dev/fd/", "image") != 0) return 1;
+    return WholeRun(stray, "image") == 1 ? 0 : 2;
+  });
+  close(ends[1]);
+  EXPECT_EQ(end.exitStatus, 0);
+  char got[16] = {};
+  EXPECT_EQ(read(ends[0], got, sizeof got), 0) << "nothing reached the descriptors: " << got;
+  close(ends[0]);
+  if (PathExists(stray)) {
+    EXPECT_EQ(ReadFileBytes(stray), "image");
+    unlink(stray.c_str());
+  }
+}
+
+// A descriptor closed when the run starts is never the output, not even
+// when the run's own files could take its number.
+TEST(OutputFileDescriptors, AClosedDescriptorIsNeverTheOutput) {
+  for (const char* name : {"/dev/stdout", "/dev/stderr", "/dev/fd/1", "/proc/self/fd/2"}) {
+    const int closed = std::string(name).back() == '1' || std::string(name) == "/dev/stdout" ? 1 : 2;
+    const ChildEnd end = RunInChild([&] {
+      close(closed);
+      OutputFile file;
+      return CreateOutputFile(file, name) == -1 ? 0 : 1;
+    });
+    EXPECT_EQ(end.exitStatus, 0) << name;
+  }
+}
+
+// A name directly under / lies in /, not in the current directory.
+TEST(OutputFile, ANameDirectlyUnderTheRootIsMadeThere) {
+  TempDir dir;
+  const std::string name = "/tarvo-test-" + std::to_string(getpid()) + ".bin";
+  const ChildEnd end = RunInChild([&] {
+    if (chdir(dir.Path().c_str()) != 0) return 9;
+    return WholeRun(name, "at the root") == 1 ? 0 : 1;
+  });
+  if (end.exitStatus == 1 && access("/", W_OK) != 0) GTEST_SKIP() << "the root directory is not writable";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_TRUE(Names(dir.Path()).empty());
+  EXPECT_EQ(ReadFileBytes(name), "at the root");
+  unlink(name.c_str());
+}
+
+// The descriptor of a FIFO blocks while the reader is slow: a reader that
+// comes late and reads slowly gets every byte of a large image.
+TEST(OutputFile, ALateReaderOfAFifoGetsAllOfALargeImage) {
+  TempDir dir;
+  const std::string fifo = dir.Path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  constexpr size_t ImageBytes = 256 * 1024;
+  std::atomic<int> result{-1};
+  std::thread writer([&] { result = LargeRun(fifo, ImageBytes); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Opened without waiting, then reading blocks: a writer that gave up is
+  // seen as an empty pipe, not as a wait for ever.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  size_t total = 0;
+  char piece[65536];
+  for (ssize_t n; (n = read(reader, piece, sizeof piece)) > 0;) total += static_cast<size_t>(n);
+  close(reader);
+  writer.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(total, ImageBytes);
+}
+
+// The temporary name beside the old file is tried again while it is taken,
+// and the file that holds it is left alone.
+TEST(OutputFile, ATakenTemporaryNameIsSkipped) {
+  TempDir dir;
+  const std::string path = dir.Path("out.bmp");
+  WriteFileBytes(path, "old");
+  const ChildEnd end = RunInChild([&] {
+    WriteFileBytes(dir.Path(".tarvo-" + std::to_string(getpid()) + "-0"), "someone's");
+    return WholeRun(path, "new") == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  const std::set<std::string> names = Names(dir.Path());
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string& name : names) {
+    if (name != "out.bmp") {
+      EXPECT_EQ(ReadFileBytes(dir.Path(name)), "someone's");
+    }
+  }
+}
+
+// What came under a new name while the image was made gets the checks and
+// the treatment of a file that was there at the start: never a rename over
+// it unchecked, never a failure where it can be written.
+struct AppearedCase {
+  const char* name;
+  std::function<void(const std::string& path, const std::string& dir)> appear;
+  int result;
+  const char* content;  // what the name holds at the end
+  nlink_t links;        // of the file under the name at the end
+  mode_t mode;          // of the file under the name at the end
+};
+
+void RunAppearedCases(bool unnamedFiles) {
+  const AppearedCase cases[] = {
+      {"PlainFile",
+       [](const std::string& path, const std::string&) {
+         WriteFileBytes(path, "came");
+         chmod(path.c_str(), 0604);
+       },
+       1, "new", 1, 0604},
+      {"ReadOnlyFile",
+       [](const std::string& path, const std::string&) {
+         WriteFileBytes(path, "came");
+         chmod(path.c_str(), 0444);
+       },
+       0, "came", 1, 0444},
+      {"FileWithAnotherLink",
+       [](const std::string& path, const std::string& dir) {
+         WriteFileBytes(path, "came");
+         chmod(path.c_str(), 0644);
+         link(path.c_str(), (dir + "/other").c_str());
+       },
+       1, "new", 2, 0644},
+  };
+  for (const AppearedCase& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Path("out.bmp");
+    const ChildEnd end = RunInChild([&] {
+      if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
+      OutputFile file;
+      const int16_t handle = CreateOutputFile(file, path.c_str());
+      if (handle < 0) return 9;
+      WriteAll(handle, "new");
+      c.appear(path, dir.Path());
+      return static_cast<int>(FinishOutputFile(file));
+    });
+    if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+    EXPECT_EQ(end.exitStatus, c.result) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), c.content) << c.name;
+    EXPECT_EQ(StatOf(path).st_nlink, c.links) << c.name;
+    EXPECT_EQ(PermissionBits(path), c.mode) << c.name;
+    for (const std::string& name : Names(dir.Path())) {
+      EXPECT_EQ(name.rfind(".tarvo", 0), std::string::npos) << name;
+    }
+  }
+}
+
+TEST(OutputFileRaces, ANameThatAppearsIsTreatedAsThereFromTheStart) { RunAppearedCases(true); }
+
+TEST(OutputFileRaces, ANameThatAppearsWithoutUnnamedFilesToo) { RunAppearedCases(false); }
+
+// Many runs started at once on one new name all succeed, and the name ends
+// holding one whole image of one of them.
+TEST(OutputFileRaces, RunsStartedTogetherOnOneNewNameAllSucceed) {
+  TempDir dir;
+  const std::string path = dir.Path("c.bmp");
+  constexpr int Runs = 64;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> runs;
+  for (int i = 0; i < Runs; ++i) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(start[1]);
+      char go = 0;
+      if (read(start[0], &go, 1) != 0) _exit(9);  // all go when the pipe closes
+      _exit(WholeRun(path, std::string(3000, static_cast<char>('A' + i % 26))) == 1 ? 0 : 1);
+    }
+    runs.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);
+  int failed = 0;
+  for (const pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  EXPECT_EQ(failed, 0);
+  const std::string image = ReadFileBytes(path);
+  ASSERT_EQ(image.size(), 3000u);
+  EXPECT_EQ(image, std::string(3000, image[0]));
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"c.bmp"});
+}
+
+// A link to a missing file, pointed elsewhere during the run: what it points
+// at by the finish gets the checks an existing file gets; a file made at its
+// end meanwhile is not made again over it.
+TEST(OutputFileRaces, ALinkPointedElsewhereMeetsTheChecksOfAnExistingFile) {
+  struct Case {
+    const char* name;
+    const char* pointedAt;  // the link's new target, in the directory
+    mode_t mode;            // of that file, 0: none is made
+    int result;
+    const char* content;    // of the file the link points at at the end
+  };
+  const Case cases[] = {
+      {"ToAReadOnlyFile", "victim", 0444, 0, "precious"},
+      {"ToAWritableFile", "writable", 0644, 1, "new"},
+      {"FileMadeAtItsEnd", "made.bin", 0444, 0, "precious"},
+      {"StillMissing", "made.bin", 0, 1, "new"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string link = dir.Path("link.bmp");
+    ASSERT_EQ(symlink(dir.Path("made.bin").c_str(), link.c_str()), 0);
+    OutputFile file;
+    const int16_t handle = CreateOutputFile(file, link.c_str());
+    ASSERT_GE(handle, 0) << c.name;
+    WriteAll(handle, "new");
+    const std::string target = dir.Path(c.pointedAt);
+    if (c.mode != 0) {
+      WriteFileBytes(target, "precious");
+      ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+      ASSERT_EQ(unlink(link.c_str()), 0);
+      ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    }
+    EXPECT_EQ(FinishOutputFile(file), c.result) << c.name;
+    EXPECT_EQ(ReadFileBytes(target), c.content) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+  }
+}
+
+// Removes the append-only flag again at the end, so the directory can go.
+class AppendOnly {
+ public:
+  explicit AppendOnly(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY)) {
+    int flags = 0;
+    held_ = fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+            (flags |= FS_APPEND_FL, ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~AppendOnly() {
+    int flags = 0;
+    if (held_ && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_APPEND_FL;
+      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  AppendOnly(const AppendOnly&) = delete;
+  AppendOnly& operator=(const AppendOnly&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// In a directory whose names cannot be taken away, no temporary name is
+// made: the old file is written in place, and a new name still appears.
+TEST(OutputFileKeepsProperties, AnAppendOnlyDirectoryGetsNoTemporaryName) {
+  TempDir dir;
+  const std::string kept = dir.Path("kept");
+  ASSERT_EQ(mkdir(kept.c_str(), 0755), 0);
+  WriteFileBytes(kept + "/old.bmp", "old content");
+  const AppendOnly appendOnly(kept);
+  if (!appendOnly.Held()) GTEST_SKIP() << "no append-only directories here (needs root and a file system with them)";
+  EXPECT_EQ(WholeRun(kept + "/old.bmp", "new"), 1);
+  EXPECT_EQ(ReadFileBytes(kept + "/old.bmp"), "new");
+  EXPECT_EQ(WholeRun(kept + "/made.bmp", "made"), 1);
+  EXPECT_EQ(ReadFileBytes(kept + "/made.bmp"), "made");
+  EXPECT_EQ(Names(kept), (std::set<std::string>{"made.bmp", "old.bmp"}));
+}
+
+// Without extended attributes on the file system the replacement still
+// takes place, keeping the mode; an attribute that cannot be copied makes
+// the old file be written in place, keeping it.
+TEST(OutputFileKeepsProperties, AttributesThatCannotBeReadOrCopied) {
+  TempDir dir;
+  const std::string plain = dir.Path("plain.bmp");
+  WriteFileBytes(plain, "old");
+  ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
+  const ino_t plainInode = StatOf(plain).st_ino;
+  const ChildEnd none = RunInChild([&] {
+    if (!test::RefuseSystemCall(__NR_flistxattr, ENOTSUP)) return 77;
+    return WholeRun(plain, "new") == 1 ? 0 : 1;
+  });
+  if (none.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(none.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(plain), "new");
+  EXPECT_NE(StatOf(plain).st_ino, plainInode) << "replaced by a new file";
+  EXPECT_EQ(PermissionBits(plain), 0640u);
+
+  const std::string noted = dir.Path("noted.bmp");
+  WriteFileBytes(noted, "old");
+  if (setxattr(noted.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  const ino_t notedInode = StatOf(noted).st_ino;
+  const ChildEnd failing = RunInChild([&] {
+    if (!test::RefuseSystemCall(__NR_fsetxattr, EIO)) return 77;
+    return WholeRun(noted, "new") == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(failing.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(noted), "new");
+  EXPECT_EQ(StatOf(noted).st_ino, notedInode) << "written in place";
+  EXPECT_EQ(Attribute(noted, "user.note"), std::optional<std::string>("kept"));
+  EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"noted.bmp", "plain.bmp"}));
+}
+
+// Fills the file system at root until no block is left.
+void FillUp(const std::string& root) {
+  const int fd = open((root + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string piece(4096, 'f');
+  while (write(fd, piece.data(), piece.size()) > 0) {
+  }
+  close(fd);
+}
+
+// An image copied into the old file is gathered where it takes no room on
+// that file's disk: on a full disk an image no longer than the old file fits.
+TEST(OutputFileInPlace, AFullDiskTakesAnImageNoLongerThanTheOldFile) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = root + "/old.bmp";
+  WriteFileBytes(path, std::string(20000, 'o'));
+  if (setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "no user attributes on tmpfs";
+  FillUp(root);
+  const ChildEnd end = RunInChild([&] {
+    // The new file cannot take the attribute: the old one is written in place.
+    if (!test::RefuseSystemCall(__NR_fsetxattr, EIO)) return 77;
+    return WholeRun(path, std::string(20000, 'n')) == 1 ? 0 : 1;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), std::string(20000, 'n'));
+}
+
+// Without fallocate, the holes of a sparse old file need blocks too: when
+// they cannot be had, not one byte of the old file changes.
+TEST(OutputFileInPlace, WithoutReservationASparseFileOnAFullDiskIsKept) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  TempDir dir;
+  const std::string root = dir.Path("small");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  const Mounted small(root, "tmpfs", "size=64k");
+  if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string path = root + "/old.bmp";
+  WriteFileBytes(path, "old image");
+  ASSERT_EQ(truncate(path.c_str(), 200 * 1024), 0);
+  ASSERT_EQ(link(path.c_str(), (root + "/other").c_str()), 0);  // written in place
+  const std::string old = ReadFileBytes(path);
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseSystemCall(__NR_fallocate, EOPNOTSUPP)) return 77;
+    return LargeRun(path, 200 * 1024) == 0 ? 0 : 1;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_TRUE(ReadFileBytes(path) == old) << "the old file changed";
+}
+
+// Past the file size limit a file written in place keeps its old bytes and
+// its old length, whether the system reserves room or not.
+TEST(OutputFileInPlace, AFileSizeLimitWithoutReservationLeavesTheOldLength) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  const std::string old = "old image " + std::string(3000, 'o');
+  WriteFileBytes(path, old);
+  ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);  // written in place
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseSystemCall(__NR_fallocate, EOPNOTSUPP)) return 77;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 100000;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return LargeRun(path, 200 * 1024) == 0 ? 0 : 1;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(path), old);
+}
+
+// The in-place lock is exclusive: a reader's shared lock is waited for too,
+// and after a second the run says on standard error what it waits for.
+TEST(OutputFileInPlace, WaitsForASharedLockAndSaysSo) {
+  TempDir dir;
+  const std::string path = dir.Path("old.bmp");
+  WriteFileBytes(path, "old");
+  ASSERT_EQ(link(path.c_str(), dir.Path("other").c_str()), 0);
+  const int holder = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_SH), 0);
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    dup2(said[1], 2);
+    _exit(WholeRun(path, "new image") == 1 ? 0 : 1);
+  }
+  close(said[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  char notice[512] = {};
+  ASSERT_EQ(fcntl(said[0], F_SETFL, O_NONBLOCK), 0);  // a run that says nothing is not waited for
+  const ssize_t n = read(said[0], notice, sizeof notice - 1);
+  EXPECT_GT(n, 0);
+  const std::string line(notice);
+  EXPECT_NE(line.find(path), std::string::npos) << line;
+  EXPECT_NE(line.find("waiting"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line: " << line;
+  flock(holder, LOCK_UN);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  close(holder);
+  close(said[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFileBytes(path), "new image");
+}
+
+// A write error that the file system reports only when the file is closed
+// (NFS, FUSE) is learned before any name changes: the old file stays and no
+// new name appears.
+TEST(OutputFileRaces, AnErrorReportedAtCloseChangesNoName) {
+  TempDir dir;
+  const std::string old = dir.Path("old.bmp");
+  WriteFileBytes(old, "old");
+  for (const std::string& path : {old, dir.Path("new.bmp")}) {
+    const ChildEnd end = RunInChild([&] {
+      OutputFile file;
+      const int16_t handle = CreateOutputFile(file, path.c_str());
+      if (handle < 0) return 9;
+      WriteAll(handle, "new");
+      if (!test::RefuseSystemCall(__NR_close, EIO)) return 77;
+      return FinishOutputFile(file) == 0 ? 0 : 1;
+    });
+    if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+    EXPECT_EQ(end.exitStatus, 0) << path;
+  }
+  EXPECT_EQ(ReadFileBytes(old), "old");
+  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"old.bmp"});
+}
+
+// After a failure the record says why, in the system's words.
+TEST(OutputFile, AFailureKeepsTheSystemsReason) {
+  TempDir dir;
+  OutputFile file;
+  ASSERT_EQ(CreateOutputFile(file, dir.Path("no/such.bmp").c_str()), -1);
+  EXPECT_STREQ(OutputFileFailureReason(file), std::strerror(ENOENT));
+  const std::string ro = dir.Path("ro.bmp");
+  WriteFileBytes(ro, "old");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  ASSERT_EQ(CreateOutputFile(file, ro.c_str()), -1);
+  EXPECT_STREQ(OutputFileFailureReason(file), std::strerror(EACCES));
+  const int16_t handle = CreateOutputFile(file, "/dev/full");
+  ASSERT_GE(handle, 0);
+  const uint8_t bytes[16] = {};
+  ASSERT_LT(WriteOutputFile(handle, bytes, sizeof bytes), sizeof bytes);
+  CloseOutputFile(handle);
+  DiscardOutputFile(file);
+  EXPECT_STREQ(OutputFileFailureReason(file), std::strerror(ENOSPC));
 }
 
 }  // namespace
