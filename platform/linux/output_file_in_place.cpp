@@ -118,7 +118,7 @@ void SayWaitingForLock(const char* name) {
   static const char Before[] = "tarvo: waiting for another program that is writing ";
   static const char After[] = "\n";
   WriteAll(2, Before, sizeof Before - 1);
-  WriteEscapingControls(name, std::strlen(name), WriteToStandardError, nullptr);
+  WriteEscapingControls(name, std::strlen(name), LocaleCharacterSet(), WriteToStandardError, nullptr);
   WriteAll(2, After, sizeof After - 1);
 }
 
