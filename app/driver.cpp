@@ -10,6 +10,7 @@
 #include "output/cga_renderer.h"
 #include "output/raster.h"
 #include "platform/host.h"
+#include "platform/same_file.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
@@ -129,9 +130,74 @@ void SayMessage(const RunSettings& settings, Console& console, const char* messa
   ConsoleWrite(console, InLanguage(settings.eLanguage, message));
 }
 
+// The message of a failure: where the language has a message that names its
+// cause, that one, else the program's own message.
+void SayFailure(const RunSettings& settings, Console& console, const char* message, FailureCause cause) {
+  const char* named = CauseMessageIn(settings.eLanguage, cause);
+  if (named == nullptr) {
+    SayMessage(settings, console, message);
+  } else if (cause == FailureCause::FileUnreadable) {
+    ConsolePrint(console, named, settings.pszInputArg, settings.pszInputReason);
+  } else {
+    ConsoleWrite(console, named);
+  }
+}
+
+// Why the run has no source text or no output.
+FailureCause MissingCause(const RunSettings& settings) {
+  if (settings.chInputKind == 0) return FailureCause::NoInput;
+  if (settings.pszSourceText == nullptr) {
+    // A clipboard text that was too long has its length, and has said so.
+    const bool clipboard = settings.chInputKind == 'B' || settings.chInputKind == 'G';
+    return clipboard && settings.nSourceLength == 0 ? FailureCause::NoClipboardText : FailureCause::None;
+  }
+  if (settings.nOutputFlags == 0) return FailureCause::NoOutput;
+  return FailureCause::None;
+}
+
+// Why the source text could not be encoded, where it is not its length.
+FailureCause EncodeFailureCause(const RunSettings& settings) {
+  if (settings.bInputUnreadable) return FailureCause::FileUnreadable;
+  if (!settings.bSourceRefused && settings.nSourceLength == 0) return FailureCause::EmptyText;
+  return FailureCause::None;
+}
+
+// Writing the image over the input file would destroy the run's own text.
+bool InputIsOutput(const RunSettings& settings) {
+  return settings.chInputKind == 'F' && (settings.nOutputFlags & OutputBmpFile) != 0 && !settings.bInputUnreadable &&
+         NamesSameFile(settings.pszInputArg, settings.pszOutputFile);
+}
+
+// An input or output option that takes the rest of its argument as its value.
+bool TakesValue(const char* argument) {
+  if (argument[0] != '/' || argument[1] == '\0') return false;
+  const char option = FoldCase(argument[1]);
+  const char kind = FoldCase(argument[2]);
+  return (option == 'I' && (kind == 'T' || kind == 'F')) || (option == 'O' && kind == 'F');
+}
+
+// A word that is neither an option nor empty: a value given apart.
+bool IsPlainWord(const char* argument) { return argument[0] != '\0' && argument[0] != '/' && argument[0] != '-'; }
+
+// The hints for arguments that look like a mistake the usage answers: a
+// value written apart from its option ("/IT Hello"), and an option written
+// with '-' (said once). They go to standard error; the run goes on as the
+// arguments say.
+void HintMistake(const RunSettings& settings, Console& console, int argc, const char* const* argv, int index,
+                 bool& dashHinted) {
+  const char* argument = argv[index];
+  Console& notices = console.Notices();
+  if (argument[0] == '-' && argument[1] != '\0') {
+    if (!dashHinted) ConsoleWrite(notices, InLanguage(settings.eLanguage, HintOptionsStartWithSlash));
+    dashHinted = true;
+  } else if (TakesValue(argument) && argument[3] == '\0' && index + 1 < argc && IsPlainWord(argv[index + 1])) {
+    ConsolePrint(notices, InLanguage(settings.eLanguage, HintValueWithoutSpace), argument, argv[index + 1]);
+  }
+}
+
 void PrintResultMessage(int16_t result, const RunSettings& settings, Console& console) {
   if (result == ResultCapacityOver) {
-    SayMessage(settings, console, MessageCapacityOver);
+    SayFailure(settings, console, MessageCapacityOver, EncodeFailureCause(settings));
   } else if (result == ResultFileNotWritten) {
     SayMessage(settings, console, MessageSaveFailed);
   } else if (settings.bDebug == 1) {
@@ -211,8 +277,9 @@ void CheckCommandlineParam(RunSettings& settings, Console& console, const char* 
 }
 
 void PrintUsage(const RunSettings& settings, Console& console) {
-  const char* const* lines = UsageLinesIn(settings.eLanguage);
-  for (int16_t i = 0; i < UsageLineCount; ++i) ConsoleWrite(console, lines[i]);
+  int16_t count = 0;
+  const char* const* lines = UsageLinesIn(settings.eLanguage, count);
+  for (int16_t i = 0; i < count; ++i) ConsoleWrite(console, lines[i]);
   if (settings.bDebug != 1) return;
   for (const char* line : ReleaseHistoryLines) ConsoleWrite(console, line);
 }
@@ -267,8 +334,10 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
     SayMessage(s, console, MessageMissingParameters);
     return ResultMissingInputOrOutput;
   }
+  bool dashHinted = false;
   for (int i = 1; i < argc; ++i) {
     CheckCommandlineParam(s, console, argv[i]);
+    HintMistake(s, console, argc, argv, i, dashHinted);
     if (s.bDebug == 1) TraceSettings(s, console);
   }
   if (s.bDebug == 1) {
@@ -278,9 +347,14 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
   AssembleSourceText(s, run.source, console, machine.systemManager);
   if (s.pszSourceText == nullptr || s.nOutputFlags == 0) {
     if (s.bDebug == 1) ConsoleWrite(console, TraceMain03);
-    SayMessage(s, console, MessageMissingInputOrOutput);
+    SayFailure(s, console, MessageMissingInputOrOutput, MissingCause(s));
     FreeSourceText(s);
     return ResultMissingInputOrOutput;
+  }
+  if (InputIsOutput(s)) {
+    SayMessage(s, console, MessageSameFile);
+    FreeSourceText(s);
+    return ResultFileNotWritten;
   }
   if (s.bDebug == 1) ConsoleWrite(console, TraceMain04);
   const int16_t result = SaveImage(run, machine);

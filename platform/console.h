@@ -21,6 +21,10 @@ class Console {
   // escape sequence of an arrow or function key included. The key is read
   // from the controlling terminal; without one there is no key to wait for.
   virtual void WaitForKey() = 0;
+  // The console's standard error, for notices and hints beside the result:
+  // the same conversions, its own stream. Standard output is flushed before
+  // each write to it, so that the two keep their order on one terminal.
+  virtual Console& Notices() = 0;
 };
 
 // The console of this machine.

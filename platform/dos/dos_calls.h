@@ -29,6 +29,8 @@ constexpr uint16_t DosGetAttributes = 0x4300;
 constexpr uint16_t DosDeviceInformation = 0x4400;
 constexpr uint16_t DosRename = 0x5600;
 constexpr uint16_t DosCreateNewUnique = 0x5A00;
+// DS:SI the name, ES:DI (ES = DS) a 128-byte buffer for its true name.
+constexpr uint16_t DosTrueName = 0x6000;
 // AX=4400h: DX has this bit for a device, not a file.
 constexpr uint16_t DosDeviceBit = 0x0080;
 // The error code of a name that is not there.

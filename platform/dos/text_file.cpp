@@ -42,7 +42,10 @@ int PeekTextFileByte(TextFile& file) {
     r.bx = static_cast<uint16_t>(file.nHandle);
     r.cx = DosTextBlockBytes;
     r.dx = DataOffset(file.pbyBlock);
-    if (CallDos(r)) return TextFileReadFailed;
+    if (CallDos(r)) {
+      file.nErrorCode = r.ax;
+      return TextFileReadFailed;
+    }
     if (r.ax == 0) return TextFileEndOfInput;
     file.nBlockUsed = r.ax;
     file.nBlockNext = 0;
@@ -57,7 +60,10 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   DosRegisters r;
   r.ax = DosOpenForReading;
   r.dx = DataOffset(name);
-  if (CallDos(r)) return 0;
+  if (CallDos(r)) {
+    file.nErrorCode = r.ax;
+    return 0;
+  }
   file.nHandle = r.ax;
   file.pbyBlock = static_cast<uint8_t*>(std::malloc(DosTextBlockBytes));
   if (file.pbyBlock == nullptr) {
@@ -77,6 +83,9 @@ int64_t TextFileSize(const TextFile& file) {
   if (!Seek(file, DosSeekFromEnd, size) || !Seek(file, DosSeekFromStart, start)) return -1;
   return size;
 }
+
+// The DOS error codes stay numbers: this machine's messages name no reason.
+const char* TextFileErrorText(const TextFile&) { return nullptr; }
 
 void CloseTextFile(TextFile& file) {
   if (file.nHandle >= 0) {

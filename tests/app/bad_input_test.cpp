@@ -101,6 +101,7 @@ struct BadInputCase {
   long fileSizeLimit = -1;
   bool withoutPermissionOverride = false;
   bool standardOutputClosed = false;
+  std::string standardError;  // the hints
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
@@ -290,7 +291,7 @@ TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
   } else if (!c.standardOutputClosed) {
     EXPECT_EQ(r.standardOutput, c.output);
   }
-  EXPECT_EQ(r.standardError, "");
+  EXPECT_EQ(r.standardError, c.standardError);
 
   // Nothing appears, disappears or changes kind; every old file keeps its
   // bytes, except the one the image was written to.
@@ -321,6 +322,11 @@ BadInputCase Writes(BadInputCase c, std::string text, long imageBytes = 0) {
   c.image = Image::Written;
   c.text = std::move(text);
   c.imageBytes = imageBytes;
+  return c;
+}
+
+BadInputCase WithHints(BadInputCase c, std::string hints) {
+  c.standardError = std::move(hints);
   return c;
 }
 
@@ -472,8 +478,9 @@ std::vector<BadInputCase> Cases() {
        0},
       {"DosHelpBeforeARunOverAnOldFile", {"/?", "/ITabc", "/OFout/old.bmp"}, usage, 0},
       {"VersionBeforeAFileThatCannotBeRead", {"--version", "/IFin/unreadable.txt", "/OFx.bmp"}, VersionLine, 0},
-      Writes({"HelpLookalikesAreIgnored", {"--Help", "-?", "/?/", "--version=1", "/ITabc", "/OFx.bmp"}, "", 0}, "abc",
-             Size4),
+      WithHints(Writes({"HelpLookalikesAreIgnored", {"--Help", "-?", "/?/", "--version=1", "/ITabc", "/OFx.bmp"}, "", 0},
+                       "abc", Size4),
+                HintOptionsStartWithSlash),
   };
   cases.insert(cases.end(), messageCases.begin(), messageCases.end());
   return cases;

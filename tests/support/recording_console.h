@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/console.h"
@@ -23,11 +24,20 @@ class RecordingConsole : public Console {
     marked += ']';
   }
   void WaitForKey() override { ++keyWaits; }
+  Console& Notices() override {
+    if (!notices_) notices_ = std::make_unique<RecordingConsole>();
+    return *notices_;
+  }
+  // What went to the notices' stream, as output does for standard output.
+  std::string NoticeOutput() const { return notices_ ? notices_->output : std::string(); }
 
   std::string output;     // program text and user bytes, unchanged, in order
   std::string userBytes;  // the user bytes alone
   std::string marked;     // as output, each piece of user bytes in [ ]
   int keyWaits = 0;
+
+ private:
+  std::unique_ptr<RecordingConsole> notices_;
 };
 
 }  // namespace tarvo::test
