@@ -145,7 +145,8 @@ void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int 
       Check(EndsWith(output, tarvo::MessageCapacityOver));
       break;
     case tarvo::ResultFileNotWritten:
-      Check(EndsWith(output, tarvo::MessageSaveFailed));
+      // A run whose output is its input refuses before it writes.
+      Check(EndsWith(output, tarvo::MessageSaveFailed) || output == tarvo::MessageSameFile);
       break;
     default:
       Check(false);
@@ -153,7 +154,7 @@ void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int 
 }
 
 // After success the named file holds a whole BMP image; after any other
-// result no file but the input is left, and the input is unchanged.
+// result no file but the input is left. The input is never changed.
 void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings& s, const std::string& content) {
   const std::string path = s.pszOutputFile;
   const std::string outputName = path.compare(0, dir.size() + 1, dir + "/") == 0 ? path.substr(dir.size() + 1) : path;
@@ -166,7 +167,7 @@ void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings
     const std::string image = tarvo::test::ReadFileBytes(dir + "/" + outputName);
     Check(image.size() >= 62 && image[0] == 'B' && image[1] == 'M' && U32At(image, 2) == image.size());
   }
-  if (!wroteFile || outputName != InputName) Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
+  Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
 }
 
 // The screen shows the drawn symbol once and then the key is waited for,

@@ -45,6 +45,7 @@ const std::string Capacity = std::string(DiagnosticErrorCapacity) + MessageCapac
 const std::string SaveFailed = std::string(DiagnosticBitmapError) + MessageSaveFailed;
 const std::string MatrixOver = std::string(DiagnosticMatrixSizeOver) + MessageCapacityOver;
 const std::string Missing = MessageMissingInputOrOutput;
+const std::string SameFile = MessageSameFile;
 std::string CantOpen(const std::string& name) { return "Can't open " + name + " \n" + Capacity; }
 
 std::string Joined(const char* const* lines, int count) {
@@ -198,6 +199,9 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     WriteFileBytes(dir_.Path("in/nul.txt"), std::string(1000, '\0'));
     WriteFileBytes(dir_.Path("in/ctrlz.txt"), std::string("ab\x1A" "cd", 5));
     WriteFileBytes(dir_.Path("in/cr.txt"), "a\rb\rc");
+    WriteFileBytes(dir_.Path("in/note.txt"), "note");
+    ASSERT_EQ(link(dir_.Path("in/note.txt").c_str(), dir_.Path("in/hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink("note.txt", dir_.Path("in/soft.txt").c_str()), 0);
     WriteFileBytes(dir_.Path("in/unreadable.txt"), "secret");
     ASSERT_EQ(chmod(dir_.Path("in/unreadable.txt").c_str(), 0), 0);
     ASSERT_EQ(truncate(WriteEmpty("in/sparse.txt").c_str(), 3000000000L), 0);
@@ -375,6 +379,14 @@ std::vector<BadInputCase> Cases() {
       {"HundredKilobyteOutputName", {"/ITabc", "/OF" + Long}, SaveFailed, 3},
       Writes({"HundredKilobyteIgnoredArgument", {"/ITabc", Long, "/" + Long, "/OFx.bmp"}, "", 0}, "abc", Size4),
       {"EmptyArgumentAlone", {""}, Missing, 1},
+      // The image never replaces the text it came from, however the names
+      // reach the one file.
+      {"InputAsOutput", {"/IFin/note.txt", "/OFin/note.txt"}, SameFile, 3},
+      {"InputAsOutputByAnotherPath", {"/IFin/note.txt", "/OF./in/adir/../note.txt"}, SameFile, 3},
+      {"InputAsOutputThroughASymbolicLink", {"/IFin/note.txt", "/OFin/soft.txt"}, SameFile, 3},
+      {"InputThroughASymbolicLinkAsOutput", {"/IFin/soft.txt", "/OFin/note.txt", "/OC"}, SameFile, 3},
+      {"InputAsOutputThroughAHardLink", {"/IFin/hard.txt", "/OFin/note.txt"}, SameFile, 3},
+      {"InputAsOutputWithATag", {"/KD", "/IFin/note.txt", "/OFin/hard.txt"}, SameFile, 3},
       Writes({"EmptyArgumentsAround", {"", "/ITabc", "", "/OFx.bmp", ""}, "", 0}, "abc", Size4),
       Writes({"ControlAndHighBytesAsText", {"/IT" + ControlAndHighBytes(), "/OFx.bmp"}, "", 0},
              ControlAndHighBytes()),

@@ -283,6 +283,20 @@ TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
   }
 }
 
+// A run whose output file is its input file writes nothing and says so.
+TEST(DriverLanguage, ARunNeverWritesOverItsInputInEitherLanguage) {
+  TempDir dir;
+  const std::string note = dir.Path("note.txt");
+  WriteFileBytes(note, "note\n");
+  for (const UserLanguage language : {UserLanguage::Japanese, UserLanguage::English}) {
+    DoubleRun run;
+    EXPECT_EQ(run.Run(language, {"/IF" + note, "/OF" + note, "/OC"}), ResultFileNotWritten);
+    EXPECT_EQ(run.console.output, language == UserLanguage::English ? MessageSameFileEnglish : MessageSameFile);
+    EXPECT_TRUE(run.screen.shows.empty());
+    EXPECT_EQ(test::ReadFileBytes(note), "note\n");
+  }
+}
+
 // A word that looks like a mistaken option gets one hint on standard error,
 // in the run's language, showing the form that works; the run itself goes
 // on as the arguments say.

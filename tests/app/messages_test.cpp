@@ -391,7 +391,8 @@ TEST(MessageLanguage, APipeGetsTheMessagesOfTheLocaleByteForByte) {
 }
 
 // The usage and the first message with standard output on a terminal.
-std::string OnTerminal(const std::vector<std::string>& environment, int& exitStatus) {
+std::string OnTerminal(const std::vector<std::string>& environment, int& exitStatus,
+                       const std::vector<std::string>& args = {}, std::string* standardError = nullptr) {
   test::TerminalSession terminal;
   test::TerminalOptions options;
   options.standardOutputToPipe = false;
@@ -403,10 +404,15 @@ std::string OnTerminal(const std::vector<std::string>& environment, int& exitSta
     }
     options.environment.push_back(entry);
   }
-  EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
+  EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
   EXPECT_TRUE(terminal.WaitForExit());
   exitStatus = terminal.exitStatus;
+  if (standardError != nullptr) *standardError = terminal.StandardError();
   return terminal.TerminalOutput();
+}
+
+bool HasHighByte(const std::string& bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 std::string Cp932ToUtf8Oracle(const std::string& cp932) {
@@ -452,6 +458,37 @@ TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
     int exitStatus = -1;
     EXPECT_EQ(OnTerminal(c.environment, exitStatus), c.output) << c.name;
     EXPECT_EQ(exitStatus, 1) << c.name;
+  }
+}
+
+// In the C locale, set or left unset, the terminal is ASCII: every run speaks
+// English there, and no byte from 80h (a C1 control on an 8-bit terminal)
+// reaches it, on standard output or with the hints on standard error.
+TEST(MessageLanguage, TheCLocaleGetsEnglishWithoutAByteFrom80h) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string start;  // how standard output begins
+    int exitStatus;
+  } runs[] = {
+      {"Usage", {}, UsageLinesEnglish[0], 1},
+      {"Help", {"--help"}, UsageLinesEnglish[0], 0},
+      {"MissingFile", {"/IF/nonexistent-tarvo-dir/m.txt", "/OC"}, "Can't open /nonexistent-tarvo-dir/m.txt \n", 2},
+      {"ValueApart", {"/IT", "Hello", "/OF", "hello.bmp"}, DiagnosticErrorCapacity, 2},
+      {"DashOption", {"-o", "out.bmp"}, CauseMessagesEnglish[static_cast<int>(FailureCause::NoInput)], 1},
+  };
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{}, {"LANG=C"}, {"LC_ALL=POSIX"}, {"LANG=C.UTF-8"}, {"LANGUAGE=ja", "LANG=C"}}) {
+    const std::string locale = environment.empty() ? "unset" : environment.back();
+    for (const auto& run : runs) {
+      int exitStatus = -1;
+      std::string standardError;
+      const std::string shown = OnTerminal(environment, exitStatus, run.args, &standardError);
+      EXPECT_EQ(shown.compare(0, run.start.size(), run.start), 0) << locale << " " << run.name << ": " << shown;
+      EXPECT_FALSE(HasHighByte(shown)) << locale << " " << run.name;
+      EXPECT_FALSE(HasHighByte(standardError)) << locale << " " << run.name;
+      EXPECT_EQ(exitStatus, run.exitStatus) << locale << " " << run.name;
+    }
   }
 }
 
