@@ -23,11 +23,14 @@ def output_names(args):
 
 
 def linux_env():
-    """No desktop: the clipboard is absent, as in DOSBox."""
+    """No desktop: the clipboard is absent, as in DOSBox. A Japanese message
+    locale whose character set is not UTF-8: the specified code-page-932 bytes,
+    which the DOS program always prints."""
     env = dict(os.environ)
     env.pop('DISPLAY', None)
     env.pop('WAYLAND_DISPLAY', None)
-    env['LC_ALL'] = 'C'
+    env.pop('LANGUAGE', None)
+    env['LC_ALL'] = 'ja_JP.SJIS'
     return env
 
 
