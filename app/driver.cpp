@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/hints.h"
 #include "app/messages.h"
 #include "output/bmp_writer.h"
 #include "output/cga_renderer.h"
@@ -137,7 +138,7 @@ void SayFailure(const RunSettings& settings, Console& console, const char* messa
   if (named == nullptr) {
     SayMessage(settings, console, message);
   } else if (cause == FailureCause::FileUnreadable) {
-    ConsolePrint(console, named, settings.pszInputArg, settings.pszInputReason);
+    ConsolePrint(console, named, settings.pszInputArg, TextFileErrorText(settings.nInputErrorCode));
   } else {
     ConsoleWrite(console, named);
   }
@@ -157,14 +158,14 @@ FailureCause MissingCause(const RunSettings& settings) {
 
 // Why the source text could not be encoded, where it is not its length.
 FailureCause EncodeFailureCause(const RunSettings& settings) {
-  if (settings.bInputUnreadable) return FailureCause::FileUnreadable;
+  if (settings.nInputErrorCode != 0) return FailureCause::FileUnreadable;
   if (!settings.bSourceRefused && settings.nSourceLength == 0) return FailureCause::EmptyText;
   return FailureCause::None;
 }
 
 // Writing the image over the input file would destroy the run's own text.
 bool InputIsOutput(const RunSettings& settings) {
-  return settings.chInputKind == 'F' && (settings.nOutputFlags & OutputBmpFile) != 0 && !settings.bInputUnreadable &&
+  return settings.chInputKind == 'F' && (settings.nOutputFlags & OutputBmpFile) != 0 && settings.nInputErrorCode == 0 &&
          NamesSameFile(settings.pszInputArg, settings.pszOutputFile);
 }
 
@@ -185,13 +186,15 @@ bool IsPlainWord(const char* argument) { return argument[0] != '\0' && argument[
 // arguments say.
 void HintMistake(const RunSettings& settings, Console& console, int argc, const char* const* argv, int index,
                  bool& dashHinted) {
+  const HintTexts* hints = HintsIn(settings.eLanguage);
+  if (hints == nullptr) return;
   const char* argument = argv[index];
   Console& notices = console.Notices();
   if (argument[0] == '-' && argument[1] != '\0') {
-    if (!dashHinted) ConsoleWrite(notices, InLanguage(settings.eLanguage, HintOptionsStartWithSlash));
+    if (!dashHinted) ConsoleWrite(notices, hints->optionsStartWithSlash);
     dashHinted = true;
   } else if (TakesValue(argument) && argument[3] == '\0' && index + 1 < argc && IsPlainWord(argv[index + 1])) {
-    ConsolePrint(notices, InLanguage(settings.eLanguage, HintValueWithoutSpace), argument, argv[index + 1]);
+    ConsolePrint(notices, hints->valueWithoutSpace, argument, argv[index + 1]);
   }
 }
 
@@ -351,8 +354,10 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
     FreeSourceText(s);
     return ResultMissingInputOrOutput;
   }
+  // Refused as a file that could not be written, before anything is.
   if (InputIsOutput(s)) {
-    SayMessage(s, console, MessageSameFile);
+    ConsoleWrite(console, DiagnosticBitmapError);
+    SayFailure(s, console, MessageSaveFailed, FailureCause::InputIsOutput);
     FreeSourceText(s);
     return ResultFileNotWritten;
   }

@@ -13,8 +13,6 @@ extern const char MessageMissingInputOrOutput[];
 extern const char MessageCapacityOver[];
 extern const char MessageSaveFailed[];
 extern const char MessageClipboardOver[];
-// The input file is the output file too; nothing is written.
-extern const char MessageSameFile[];
 // Shown on the terminal beside a picture cut at the screen's edge; format: the
 // largest module size whose image fits the screen. Ends with a line feed.
 extern const char NoticeScreenCut[];
@@ -26,11 +24,6 @@ extern const char PromptKeyEndsRun[];
 // Said on standard error by a screen run without a controlling terminal.
 // Ends with a line feed.
 extern const char NoticeNoTerminal[];
-
-// Hints on standard error for a word that looks like a mistaken option;
-// they end with a line feed. Format: the option as given and the next word.
-extern const char HintValueWithoutSpace[];
-extern const char HintOptionsStartWithSlash[];
 
 // One dark module of the console preview; a light one is two spaces.
 extern const char PreviewDarkModule[];
@@ -59,8 +52,9 @@ enum class FailureCause : int16_t {
   NoClipboardText,  // the clipboard gave no text
   EmptyText,        // the source text has no byte
   FileUnreadable,   // format: the file name, the system's reason
+  InputIsOutput,    // /OF names the file of /IF
 };
-constexpr int16_t FailureCauseCount = 6;
+constexpr int16_t FailureCauseCount = 7;
 
 // The English texts this build carries: the twins, the English usage and
 // the messages of the causes (null for None); a build whose machine always

@@ -15,9 +15,6 @@ const char NoticeTerminalTooSmallEnglish[] = "Showing the QR code needs a termin
 const char PromptKeyEndsRunEnglish[] = "Press any key to end.\n";
 const char NoticeNoTerminalEnglish[] = "No controlling terminal: the screen is not shown and no key is awaited.\n";
 
-const char MessageSameFileEnglish[] = "The input file is the output file too: it is kept, and nothing is written.\n";
-const char HintValueWithoutSpaceEnglish[] = "Hint: the value follows the option letters without a space: %s%s\n";
-const char HintOptionsStartWithSlashEnglish[] = "Hint: options start with /; see --help\n";
 
 const char* const UsageLinesEnglish[UsageLineCountEnglish] = {
     "tarvo 14: turns a text into a QR Code symbol, as a BMP file or in the terminal.\n",
@@ -55,6 +52,7 @@ const char* const CauseMessagesEnglish[FailureCauseCount] = {
     "No text on the clipboard (no DISPLAY or WAYLAND_DISPLAY, or no wl-paste, xclip or xsel)\n",
     "The text is empty\n",
     "Could not read %s: %s\n",
+    "The input file is the output file too: it is kept, and nothing is written.\n",
 };
 
 const MessageTwin MessageTwins[] = {
@@ -67,9 +65,6 @@ const MessageTwin MessageTwins[] = {
     {NoticeTerminalTooSmall, NoticeTerminalTooSmallEnglish},
     {PromptKeyEndsRun, PromptKeyEndsRunEnglish},
     {NoticeNoTerminal, NoticeNoTerminalEnglish},
-    {MessageSameFile, MessageSameFileEnglish},
-    {HintValueWithoutSpace, HintValueWithoutSpaceEnglish},
-    {HintOptionsStartWithSlash, HintOptionsStartWithSlashEnglish},
 };
 const int16_t MessageTwinCount = static_cast<int16_t>(sizeof MessageTwins / sizeof MessageTwins[0]);
 

@@ -17,9 +17,6 @@ extern const char NoticeScreenCutEnglish[];
 extern const char NoticeTerminalTooSmallEnglish[];
 extern const char PromptKeyEndsRunEnglish[];
 extern const char NoticeNoTerminalEnglish[];
-extern const char MessageSameFileEnglish[];
-extern const char HintValueWithoutSpaceEnglish[];
-extern const char HintOptionsStartWithSlashEnglish[];
 // The usage of the Linux program.
 constexpr int16_t UsageLineCountEnglish = 26;
 extern const char* const UsageLinesEnglish[UsageLineCountEnglish];

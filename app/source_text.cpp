@@ -129,8 +129,8 @@ uint16_t ImportClipboardSource(SourceBuffers& buffers, Console& console, SystemM
 void ReportUnreadableFile(RunSettings& settings, Console& console, const TextFile& file, const char* fileName) {
   ConsolePrint(console, DiagnosticCantOpen, fileName);
   settings.bSourceRefused = 1;
-  settings.bInputUnreadable = 1;
-  settings.pszInputReason = TextFileErrorText(file);
+  // Every machine names a failure by a nonzero code; 1 stands in for none.
+  settings.nInputErrorCode = file.nErrorCode != 0 ? file.nErrorCode : 1;
 }
 
 // Source texts that do not fit nSourceLength are kept out of the encoder.

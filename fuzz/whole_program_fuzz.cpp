@@ -145,8 +145,7 @@ void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int 
       Check(EndsWith(output, tarvo::MessageCapacityOver));
       break;
     case tarvo::ResultFileNotWritten:
-      // A run whose output is its input refuses before it writes.
-      Check(EndsWith(output, tarvo::MessageSaveFailed) || output == tarvo::MessageSameFile);
+      Check(EndsWith(output, tarvo::MessageSaveFailed));
       break;
     default:
       Check(false);

@@ -7,7 +7,6 @@ namespace tarvo {
 
 class Console {
  public:
-  virtual ~Console() = default;
   // Writes the program's own text, code-page-932 bytes (plain ASCII in
   // English), to standard output: unchanged, or as UTF-8 on a terminal whose
   // locale's character set is UTF-8.
@@ -25,6 +24,11 @@ class Console {
   // the same conversions, its own stream. Standard output is flushed before
   // each write to it, so that the two keep their order on one terminal.
   virtual Console& Notices() = 0;
+
+ protected:
+  // Never deleted through this interface: a machine's consoles are static
+  // objects, and with nothing to destroy they need no guard on MS-DOS.
+  ~Console() = default;
 };
 
 // The console of this machine.

@@ -21,29 +21,34 @@ void WriteToHandle(void* handle, const char* bytes, size_t count) {
 }
 
 // Code-page-932 bytes go out unchanged; the console is DOS's own.
-// Standard output, whose notices go to standard error; DOS writes both
-// unbuffered, so their order holds by itself.
+Console& StandardErrorConsole();
+
+// One of the two standard handles; the notices of either go to standard
+// error. DOS writes both unbuffered, so their order holds by itself.
 class DosConsole final : public Console {
  public:
-  constexpr DosConsole(uint16_t handle, DosConsole* notices) : handle_(handle), notices_(notices) {}
+  explicit constexpr DosConsole(uint16_t handle) : handle_(handle) {}
   void Write(const char* bytes, size_t count) override { WriteInTextMode(bytes, count, WriteToHandle, &handle_); }
   // The user's bytes as they came, as a redirected standard output gets them.
   void WriteUserBytes(const char* bytes, size_t count) override {
     WriteInTextMode(bytes, count, WriteToHandle, &handle_);
   }
   void WaitForKey() override { ReadKeyWithoutEcho(); }
-  Console& Notices() override { return notices_ != nullptr ? *notices_ : *this; }
+  Console& Notices() override { return StandardErrorConsole(); }
 
  private:
   uint16_t handle_;
-  DosConsole* notices_;  // null for standard error itself
 };
+
+Console& StandardErrorConsole() {
+  static DosConsole console(StandardError);
+  return console;
+}
 
 }  // namespace
 
 Console& HostConsole() {
-  static DosConsole notices(StandardError, nullptr);
-  static DosConsole console(StandardOutput, &notices);
+  static DosConsole console(StandardOutput);
   return console;
 }
 

@@ -43,7 +43,7 @@ int PeekTextFileByte(TextFile& file) {
     r.cx = DosTextBlockBytes;
     r.dx = DataOffset(file.pbyBlock);
     if (CallDos(r)) {
-      file.nErrorCode = r.ax;
+      file.nErrorCode = static_cast<int16_t>(r.ax);
       return TextFileReadFailed;
     }
     if (r.ax == 0) return TextFileEndOfInput;
@@ -61,7 +61,7 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   r.ax = DosOpenForReading;
   r.dx = DataOffset(name);
   if (CallDos(r)) {
-    file.nErrorCode = r.ax;
+    file.nErrorCode = static_cast<int16_t>(r.ax);
     return 0;
   }
   file.nHandle = r.ax;
@@ -85,7 +85,7 @@ int64_t TextFileSize(const TextFile& file) {
 }
 
 // The DOS error codes stay numbers: this machine's messages name no reason.
-const char* TextFileErrorText(const TextFile&) { return nullptr; }
+const char* TextFileErrorText(int16_t) { return ""; }
 
 void CloseTextFile(TextFile& file) {
   if (file.nHandle >= 0) {

@@ -18,7 +18,7 @@ constexpr size_t TextFileBlockBytes = 65536;
 // Closes the file opened so far; the error code tells why. Returns 0.
 int16_t FailOpen(TextFile& file, int errorCode) {
   CloseTextFile(file);
-  file.nErrorCode = errorCode;
+  file.nErrorCode = static_cast<int16_t>(errorCode);
   return 0;
 }
 
@@ -31,7 +31,7 @@ int PeekTextFileByte(TextFile& file) {
       n = read(file.nHandle, file.pbyBlock, TextFileBlockBytes);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
-      file.nErrorCode = errno;
+      file.nErrorCode = static_cast<int16_t>(errno);
       return TextFileReadFailed;
     }
     if (n == 0) return TextFileEndOfInput;
@@ -46,7 +46,7 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   file.nByteLimit = byteLimit;
   file.nHandle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (file.nHandle < 0) {
-    file.nErrorCode = errno;
+    file.nErrorCode = static_cast<int16_t>(errno);
     return 0;
   }
   struct stat info {};
@@ -63,9 +63,7 @@ int64_t TextFileSize(const TextFile& file) {
   return static_cast<int64_t>(info.st_size);
 }
 
-const char* TextFileErrorText(const TextFile& file) {
-  return file.nErrorCode != 0 ? std::strerror(file.nErrorCode) : nullptr;
-}
+const char* TextFileErrorText(int16_t errorCode) { return std::strerror(errorCode); }
 
 void CloseTextFile(TextFile& file) {
   if (file.nHandle >= 0) close(file.nHandle);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/hints.h"
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
 #include "tests/support/kernel_setting.h"
@@ -45,7 +46,9 @@ const std::string Capacity = std::string(DiagnosticErrorCapacity) + MessageCapac
 const std::string SaveFailed = std::string(DiagnosticBitmapError) + MessageSaveFailed;
 const std::string MatrixOver = std::string(DiagnosticMatrixSizeOver) + MessageCapacityOver;
 const std::string Missing = MessageMissingInputOrOutput;
-const std::string SameFile = MessageSameFile;
+// Refused as a file that could not be written.
+const std::string SameFile = SaveFailed;
+const std::string DashHint = HintsIn(UserLanguage::Japanese)->optionsStartWithSlash;
 std::string CantOpen(const std::string& name) { return "Can't open " + name + " \n" + Capacity; }
 
 std::string Joined(const char* const* lines, int count) {
@@ -492,7 +495,7 @@ std::vector<BadInputCase> Cases() {
       {"VersionBeforeAFileThatCannotBeRead", {"--version", "/IFin/unreadable.txt", "/OFx.bmp"}, VersionLine, 0},
       WithHints(Writes({"HelpLookalikesAreIgnored", {"--Help", "-?", "/?/", "--version=1", "/ITabc", "/OFx.bmp"}, "", 0},
                        "abc", Size4),
-                HintOptionsStartWithSlash),
+                DashHint),
   };
   cases.insert(cases.end(), messageCases.begin(), messageCases.end());
   return cases;

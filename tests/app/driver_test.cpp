@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/hints.h"
 #include "app/messages.h"
 #include "app/messages_english_internal.h"
 #include "qr/encode_symbol.h"
@@ -121,7 +122,7 @@ const DriverCase DriverCases[] = {
     {"OutputWithoutInput", {"/OFx.bmp"}, Missing02, 1, std::nullopt},
     {"TextToFile", {"/ITabc", "/OFx.bmp"}, "", 0, "abc"},
     {"UnlistedArgumentsIgnored", {"abc", "/X", "/", "", "-ITx", "/ITabc", "/OFx.bmp"}, "", 0, "abc",
-     HintOptionsStartWithSlash},
+     HintsIn(UserLanguage::Japanese)->optionsStartWithSlash},
     {"EmptyText", {"/IT", "/OFx.bmp"}, Capacity, 2, std::nullopt},
     {"FileWithoutName", {"/ITabc", "/OF"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3, std::nullopt},
     {"UncreatablePath", {"/ITabc", "/OFnodir/x.bmp"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3,
@@ -196,7 +197,7 @@ const DriverCase DriverCases[] = {
     {"FirstRequestWins", {"-h", "--version"}, Usage, 0, std::nullopt},
     {"FirstRequestWinsVersion", {"/ITabc", "--version", "/?"}, "tarvo 14\n", 0, std::nullopt},
     {"HelpLookalikesIgnored", {"--HELP", "-help", "/?x", "-H", "--versions", "/ITabc", "/OFx.bmp"}, "", 0, "abc",
-     HintOptionsStartWithSlash},
+     HintsIn(UserLanguage::Japanese)->optionsStartWithSlash},
     {"LongOutputNameKeptWhole", {"/ITabc", "/OF" + LongName}, "", 0, "abc"},
     {"LongOutputNameTraced",
      {"/ITabc", "/OF" + LongName, "/V39", "/D"},
@@ -291,7 +292,10 @@ TEST(DriverLanguage, ARunNeverWritesOverItsInputInEitherLanguage) {
   for (const UserLanguage language : {UserLanguage::Japanese, UserLanguage::English}) {
     DoubleRun run;
     EXPECT_EQ(run.Run(language, {"/IF" + note, "/OF" + note, "/OC"}), ResultFileNotWritten);
-    EXPECT_EQ(run.console.output, language == UserLanguage::English ? MessageSameFileEnglish : MessageSameFile);
+    EXPECT_EQ(run.console.output,
+              std::string(DiagnosticBitmapError) + (language == UserLanguage::English
+                                                        ? CauseEnglish(FailureCause::InputIsOutput)
+                                                        : std::string(MessageSaveFailed)));
     EXPECT_TRUE(run.screen.shows.empty());
     EXPECT_EQ(test::ReadFileBytes(note), "note\n");
   }
