@@ -165,7 +165,8 @@ FailureCause EncodeFailureCause(const RunSettings& settings) {
 
 // Writing the image over the input file would destroy the run's own text.
 bool InputIsOutput(const RunSettings& settings) {
-  return settings.chInputKind == 'F' && (settings.nOutputFlags & OutputBmpFile) != 0 && settings.nInputErrorCode == 0 &&
+  const bool readFile = settings.chInputKind == 'F' && settings.nInputErrorCode == 0;
+  return readFile && (settings.nOutputFlags & OutputBmpFile) != 0 &&
          NamesSameFile(settings.pszInputArg, settings.pszOutputFile);
 }
 

@@ -470,12 +470,16 @@ TEST(MessageLanguage, TheCLocaleGetsEnglishWithoutAByteFrom80h) {
     std::vector<std::string> args;
     std::string start;  // how standard output begins
     int exitStatus;
+    std::string hints;  // standard error
   } runs[] = {
-      {"Usage", {}, UsageLinesEnglish[0], 1},
-      {"Help", {"--help"}, UsageLinesEnglish[0], 0},
-      {"MissingFile", {"/IF/nonexistent-tarvo-dir/m.txt", "/OC"}, "Can't open /nonexistent-tarvo-dir/m.txt \n", 2},
-      {"ValueApart", {"/IT", "Hello", "/OF", "hello.bmp"}, DiagnosticErrorCapacity, 2},
-      {"DashOption", {"-o", "out.bmp"}, CauseMessagesEnglish[static_cast<int>(FailureCause::NoInput)], 1},
+      {"Usage", {}, UsageLinesEnglish[0], 1, ""},
+      {"Help", {"--help"}, UsageLinesEnglish[0], 0, ""},
+      {"MissingFile", {"/IF/nonexistent-tarvo-dir/m.txt", "/OC"}, "Can't open /nonexistent-tarvo-dir/m.txt \n", 2, ""},
+      {"ValueApart", {"/IT", "Hello", "/OF", "hello.bmp"}, DiagnosticErrorCapacity, 2,
+       "Hint: the value follows the option letters without a space: /ITHello\n"
+       "Hint: the value follows the option letters without a space: /OFhello.bmp\n"},
+      {"DashOption", {"-o", "out.bmp"}, CauseMessagesEnglish[static_cast<int>(FailureCause::NoInput)], 1,
+       "Hint: options start with /; see --help\n"},
   };
   for (const std::vector<std::string>& environment :
        {std::vector<std::string>{}, {"LANG=C"}, {"LC_ALL=POSIX"}, {"LANG=C.UTF-8"}, {"LANGUAGE=ja", "LANG=C"}}) {
@@ -486,7 +490,7 @@ TEST(MessageLanguage, TheCLocaleGetsEnglishWithoutAByteFrom80h) {
       const std::string shown = OnTerminal(environment, exitStatus, run.args, &standardError);
       EXPECT_EQ(shown.compare(0, run.start.size(), run.start), 0) << locale << " " << run.name << ": " << shown;
       EXPECT_FALSE(HasHighByte(shown)) << locale << " " << run.name;
-      EXPECT_FALSE(HasHighByte(standardError)) << locale << " " << run.name;
+      EXPECT_EQ(standardError, run.hints) << locale << " " << run.name;
       EXPECT_EQ(exitStatus, run.exitStatus) << locale << " " << run.name;
     }
   }
