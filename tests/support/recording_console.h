@@ -10,7 +10,7 @@
 
 namespace tarvo::test {
 
-class RecordingConsole : public Console {
+class RecordingConsole final : public Console {
  public:
   void Write(const char* bytes, size_t count) override {
     output.append(bytes, count);
