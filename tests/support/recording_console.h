@@ -10,8 +10,10 @@
 
 namespace tarvo::test {
 
-class RecordingConsole final : public Console {
+class RecordingConsole : public Console {
  public:
+  // Tests derive from it, and it keeps its notices as one of its own.
+  virtual ~RecordingConsole() = default;
   void Write(const char* bytes, size_t count) override {
     output.append(bytes, count);
     marked.append(bytes, count);
