@@ -5,11 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "app/hints.h"
 #include "app/image_file.h"
 #include "app/messages.h"
 #include "output/cga_renderer.h"
 #include "output/raster.h"
 #include "platform/host.h"
+#include "platform/same_file.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
@@ -138,10 +140,78 @@ void SaySaveFailed(const RunRecord& run, Console& console) {
   }
 }
 
+// The message of a failure: where the language has a message that names its
+// cause, that one, else the program's own message.
+void SayFailure(const RunSettings& settings, Console& console, const char* message, FailureCause cause) {
+  const char* named = CauseMessageIn(settings.eLanguage, cause);
+  if (named == nullptr) {
+    SayMessage(settings, console, message);
+  } else if (cause == FailureCause::FileUnreadable) {
+    ConsolePrint(console, named, settings.pszInputArg, TextFileErrorText(settings.nInputErrorCode));
+  } else {
+    ConsoleWrite(console, named);
+  }
+}
+
+// Why the run has no source text or no output.
+FailureCause MissingCause(const RunSettings& settings) {
+  if (settings.chInputKind == 0) return FailureCause::NoInput;
+  if (settings.pszSourceText == nullptr) {
+    // A clipboard text that was too long has its length, and has said so.
+    const bool clipboard = settings.chInputKind == 'B' || settings.chInputKind == 'G';
+    return clipboard && settings.nSourceLength == 0 ? FailureCause::NoClipboardText : FailureCause::None;
+  }
+  if (settings.nOutputFlags == 0) return FailureCause::NoOutput;
+  return FailureCause::None;
+}
+
+// Why the source text could not be encoded, where it is not its length.
+FailureCause EncodeFailureCause(const RunSettings& settings) {
+  if (settings.nInputErrorCode != 0) return FailureCause::FileUnreadable;
+  if (!settings.bSourceRefused && settings.nSourceLength == 0) return FailureCause::EmptyText;
+  return FailureCause::None;
+}
+
+// Writing the image over the input file would destroy the run's own text.
+bool InputIsOutput(const RunSettings& settings) {
+  const bool readFile = settings.chInputKind == 'F' && settings.nInputErrorCode == 0;
+  return readFile && (settings.nOutputFlags & OutputBmpFile) != 0 &&
+         NamesSameFile(settings.pszInputArg, settings.pszOutputFile);
+}
+
+// An input or output option that takes the rest of its argument as its value.
+bool TakesValue(const char* argument) {
+  if (argument[0] != '/' || argument[1] == '\0') return false;
+  const char option = FoldCase(argument[1]);
+  const char kind = FoldCase(argument[2]);
+  return (option == 'I' && (kind == 'T' || kind == 'F')) || (option == 'O' && kind == 'F');
+}
+
+// A word that is neither an option nor empty: a value given apart.
+bool IsPlainWord(const char* argument) { return argument[0] != '\0' && argument[0] != '/' && argument[0] != '-'; }
+
+// The hints for arguments that look like a mistake the usage answers: a
+// value written apart from its option ("/IT Hello"), and an option written
+// with '-' (said once). They go to standard error; the run goes on as the
+// arguments say.
+void HintMistake(const RunSettings& settings, Console& console, int argc, const char* const* argv, int index,
+                 bool& dashHinted) {
+  const HintTexts* hints = HintsIn(settings.eLanguage);
+  if (hints == nullptr) return;
+  const char* argument = argv[index];
+  Console& notices = console.Notices();
+  if (argument[0] == '-' && argument[1] != '\0') {
+    if (!dashHinted) ConsoleWrite(notices, hints->optionsStartWithSlash);
+    dashHinted = true;
+  } else if (TakesValue(argument) && argument[3] == '\0' && index + 1 < argc && IsPlainWord(argv[index + 1])) {
+    ConsolePrint(notices, hints->valueWithoutSpace, argument, argv[index + 1]);
+  }
+}
+
 void PrintResultMessage(int16_t result, const RunRecord& run, Console& console) {
   const RunSettings& settings = run.settings;
   if (result == ResultCapacityOver) {
-    SayMessage(settings, console, MessageCapacityOver);
+    SayFailure(settings, console, MessageCapacityOver, EncodeFailureCause(settings));
   } else if (result == ResultFileNotWritten) {
     SaySaveFailed(run, console);
   } else if (settings.bDebug == 1) {
@@ -221,8 +291,9 @@ void CheckCommandlineParam(RunSettings& settings, Console& console, const char* 
 }
 
 void PrintUsage(const RunSettings& settings, Console& console) {
-  const char* const* lines = UsageLinesIn(settings.eLanguage);
-  for (int16_t i = 0; i < UsageLineCount; ++i) ConsoleWrite(console, lines[i]);
+  int16_t count = 0;
+  const char* const* lines = UsageLinesIn(settings.eLanguage, count);
+  for (int16_t i = 0; i < count; ++i) ConsoleWrite(console, lines[i]);
   if (settings.bDebug != 1) return;
   for (const char* line : ReleaseHistoryLines) ConsoleWrite(console, line);
 }
@@ -278,8 +349,10 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
     SayMessage(s, console, MessageMissingParameters);
     return ResultMissingInputOrOutput;
   }
+  bool dashHinted = false;
   for (int i = 1; i < argc; ++i) {
     CheckCommandlineParam(s, console, argv[i]);
+    HintMistake(s, console, argc, argv, i, dashHinted);
     if (s.bDebug == 1) TraceSettings(s, console);
   }
   if (s.bDebug == 1) {
@@ -289,9 +362,16 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
   AssembleSourceText(s, run.source, console, machine.systemManager);
   if (s.pszSourceText == nullptr || s.nOutputFlags == 0) {
     if (s.bDebug == 1) ConsoleWrite(console, TraceMain03);
-    SayMessage(s, console, MessageMissingInputOrOutput);
+    SayFailure(s, console, MessageMissingInputOrOutput, MissingCause(s));
     FreeSourceText(s);
     return ResultMissingInputOrOutput;
+  }
+  // Refused as a file that could not be written, before anything is.
+  if (InputIsOutput(s)) {
+    ConsoleWrite(console, DiagnosticBitmapError);
+    SayFailure(s, console, MessageSaveFailed, FailureCause::InputIsOutput);
+    FreeSourceText(s);
+    return ResultFileNotWritten;
   }
   if (s.bDebug == 1) ConsoleWrite(console, TraceMain04);
   const int16_t result = SaveImage(run, machine);

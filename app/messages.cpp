@@ -130,9 +130,18 @@ const char* InLanguage(UserLanguage language, const char* message) {
   return message;
 }
 
-const char* const* UsageLinesIn(UserLanguage language) {
-  if (language != UserLanguage::English || EnglishTextsOfBuild.ppUsageLines == nullptr) return UsageLines;
+const char* const* UsageLinesIn(UserLanguage language, int16_t& count) {
+  if (language != UserLanguage::English || EnglishTextsOfBuild.ppUsageLines == nullptr) {
+    count = UsageLineCount;
+    return UsageLines;
+  }
+  count = EnglishTextsOfBuild.nUsageLineCount;
   return EnglishTextsOfBuild.ppUsageLines;
+}
+
+const char* CauseMessageIn(UserLanguage language, FailureCause cause) {
+  if (language != UserLanguage::English || EnglishTextsOfBuild.ppCauseMessages == nullptr) return nullptr;
+  return EnglishTextsOfBuild.ppCauseMessages[static_cast<int16_t>(cause)];
 }
 
 const char DiagnosticErrorCapacity[] = "ERROR_CAPACITY \n";

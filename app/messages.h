@@ -32,7 +32,7 @@ extern const char NoticeNoTerminal[];
 extern const char PreviewDarkModule[];
 extern const char PreviewLightModule[];
 
-constexpr int16_t UsageLineCount = 19;
+constexpr int16_t UsageLineCount = 19;  // the program's own usage
 constexpr int16_t ReleaseHistoryLineCount = 24;
 extern const char* const UsageLines[UsageLineCount];
 extern const char* const ReleaseHistoryLines[ReleaseHistoryLineCount];
@@ -46,12 +46,28 @@ struct MessageTwin {
   const char* english;
 };
 
-// The English texts this build carries: the twins and the English usage; a
-// build whose machine always answers Japanese carries none (0, null).
+// Why a run ended without a symbol, where English names more than the
+// program's own message does.
+enum class FailureCause : int16_t {
+  None = 0,
+  NoInput,          // no input option
+  NoOutput,         // neither /OF nor /OC
+  NoClipboardText,  // the clipboard gave no text
+  EmptyText,        // the source text has no byte
+  FileUnreadable,   // format: the file name, the system's reason
+  InputIsOutput,    // /OF names the file of /IF
+};
+constexpr int16_t FailureCauseCount = 7;
+
+// The English texts this build carries: the twins, the English usage and
+// the messages of the causes (null for None); a build whose machine always
+// answers Japanese carries none (0, null).
 struct EnglishTexts {
   const MessageTwin* pTwins;
   int16_t nTwinCount;
   const char* const* ppUsageLines;
+  int16_t nUsageLineCount;
+  const char* const* ppCauseMessages;
 };
 extern const EnglishTexts EnglishTextsOfBuild;
 
@@ -59,8 +75,11 @@ extern const EnglishTexts EnglishTextsOfBuild;
 // English and MessageTwins has one, else the message itself (the trace
 // lines and the English diagnostics have no twin).
 const char* InLanguage(UserLanguage language, const char* message);
-// The 19 usage lines in the language.
-const char* const* UsageLinesIn(UserLanguage language);
+// The usage lines in the language, and how many there are.
+const char* const* UsageLinesIn(UserLanguage language, int16_t& count);
+// The English message of the cause, or null: in another language, for None,
+// or in a build without English.
+const char* CauseMessageIn(UserLanguage language, FailureCause cause);
 
 // English diagnostics; they end with a space and a line feed. They read the
 // same in every language.

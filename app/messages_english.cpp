@@ -17,26 +17,44 @@ const char NoticeTerminalTooSmallEnglish[] = "Showing the QR code needs a termin
 const char PromptKeyEndsRunEnglish[] = "Press any key to end.\n";
 const char NoticeNoTerminalEnglish[] = "No controlling terminal: the screen is not shown and no key is awaited.\n";
 
-const char* const UsageLinesEnglish[UsageLineCount] = {
-    "TARVO QR Code maker for DOS/HP200LX v14\n",
+
+const char* const UsageLinesEnglish[UsageLineCountEnglish] = {
+    "tarvo 14: a text as a QR Code symbol: a BMP, PNG or SVG file, or in the terminal.\n",
+    "Usage: tarvo INPUT OUTPUT [OPTION]...\n",
+    "Option values follow the letters without a space: /ITHello, not /IT Hello.\n",
     " Input\n",
-    "  /ITzzzzzz Encode the text zzzzzz given here.\n",
-    "  /IFyy.txt Encode the text of the file yy.txt instead.\n",
-    "  /IB       HP200LX only: take the clipboard data (TEXT: one line).\n",
-    "  /IG       HP200LX only: take the clipboard data (GLEDBIN: several lines).\n",
+    "  /ITtext     Encode the text given here.\n",
+    "  /IFfile     Encode the text of the file.\n",
+    "  /IB         Read the desktop clipboard: its first line.\n",
+    "  /IG         Read the desktop clipboard: all its lines.\n",
     " Output\n",
-    "  /OFxx.bmp Name of the output file: xx.png writes a PNG, xx.svg an SVG, any other name a BMP.\n",
-    "  /OC       HP200LX: show the bitmap on the CGA screen.\n",
+    "  /OFfile     Write the file: file.png a PNG, file.svg an SVG, any other a BMP.\n",
+    "  /OC         Show the symbol in the terminal; a key ends the run.\n",
     " Other\n",
-    "  /KA       Embed a mobile-phone mail-launch tag, for AU.\n",
-    "  /KD       Embed a mobile-phone mail-launch tag, for DoCoMo (not tried on a phone).\n",
-    "  /R        Reverse black and white.\n",
-    "  /Sn       Module size. n=1-20, default=4\n",
-    "  /Ln       Error correction level. n=0(L), 1(M), 2(Q), 3(H), default=1\n",
-    "  /Vn       Version. n=1-40, chosen automatically when left out.\n",
-    "  /E(y/n)   Take a larger version by itself when the text overflows the one given. default=y\n",
-    "  /Mn       Mask pattern number. n=0-7, chosen automatically when left out.\n",
-    "Example on the HP-200LX: >TARVO /IG /OC /R\n",
+    "  /KA         Wrap the text in a mail-launch tag for AU phones (MAILTO:).\n",
+    "  /KD         Wrap the text in a mail-launch tag for DoCoMo phones (MATMSG:).\n",
+    "  /R          Reverse: light modules on dark.\n",
+    "  /Sn         Module size in pixels, n=1 to 20; default 4.\n",
+    "  /Ln         Error correction level, n=0 (L), 1 (M), 2 (Q), 3 (H); default 1.\n",
+    "  /Vn         Version, n=1 to 38; left out, the smallest that holds the text.\n",
+    "  /EN         With /Vn: never take a larger version. /EY (default): take one.\n",
+    "  /Mn         Mask pattern, n=0 to 7; left out, chosen by penalty.\n",
+    "  --help      Show this text.  --version  Show the version.\n",
+    "Exit status: 0 done; 1 no input, no text or no output; 2 the text does not fit\n",
+    "  a symbol of versions 1 to 38; 3 the file was not written.\n",
+    "Examples:\n",
+    "  tarvo /ITHello /OFhello.bmp\n",
+    "  tarvo /IFnote.txt /L3 /OFnote.bmp\n",
+};
+
+const char* const CauseMessagesEnglish[FailureCauseCount] = {
+    nullptr,
+    "No input given: /ITtext or /IFfile (/ITHello, /IFnote.txt); see --help\n",
+    "No output given: /OFfile.bmp or /OC (/OFhello.bmp); see --help\n",
+    "No text on the clipboard (no DISPLAY or WAYLAND_DISPLAY, or no wl-paste, xclip or xsel)\n",
+    "The text is empty\n",
+    "Could not read %s: %s\n",
+    "The input file is the output file too: it is kept, and nothing is written.\n",
 };
 
 const MessageTwin MessageTwins[] = {
@@ -53,6 +71,7 @@ const MessageTwin MessageTwins[] = {
 };
 const int16_t MessageTwinCount = static_cast<int16_t>(sizeof MessageTwins / sizeof MessageTwins[0]);
 
-const EnglishTexts EnglishTextsOfBuild = {MessageTwins, MessageTwinCount, UsageLinesEnglish};
+const EnglishTexts EnglishTextsOfBuild = {MessageTwins, MessageTwinCount, UsageLinesEnglish, UsageLineCountEnglish,
+                                          CauseMessagesEnglish};
 
 }  // namespace tarvo

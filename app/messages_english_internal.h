@@ -18,7 +18,11 @@ extern const char NoticeScreenCutEnglish[];
 extern const char NoticeTerminalTooSmallEnglish[];
 extern const char PromptKeyEndsRunEnglish[];
 extern const char NoticeNoTerminalEnglish[];
-extern const char* const UsageLinesEnglish[UsageLineCount];
+// The usage of the Linux program.
+constexpr int16_t UsageLineCountEnglish = 26;
+extern const char* const UsageLinesEnglish[UsageLineCountEnglish];
+// Indexed by FailureCause; null for None.
+extern const char* const CauseMessagesEnglish[FailureCauseCount];
 
 // One row per message with a twin: a new message with a twin is one more row.
 extern const MessageTwin MessageTwins[];

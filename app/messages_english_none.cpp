@@ -5,6 +5,6 @@
 
 namespace tarvo {
 
-const EnglishTexts EnglishTextsOfBuild = {nullptr, 0, nullptr};
+const EnglishTexts EnglishTextsOfBuild = {nullptr, 0, nullptr, 0, nullptr};
 
 }  // namespace tarvo

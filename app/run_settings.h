@@ -37,6 +37,9 @@ struct RunSettings {
   // 1 when the source text must not be encoded: longer than nSourceLength
   // holds, or from an input file that could not be read.
   int16_t bSourceRefused = 0;
+  // Nonzero when the input file could not be opened or read: the machine's
+  // code for why (TextFileErrorText).
+  int16_t nInputErrorCode = 0;
   // The language of the messages, chosen once at the start of the run.
   UserLanguage eLanguage = UserLanguage::Japanese;
 };

@@ -95,6 +95,15 @@ uint16_t ImportClipboardSource(SourceBuffers& buffers, Console& console, SystemM
   return lengthFound;
 }
 
+// The input file gave no text: "Can't open", and the reason kept for the
+// run's last message.
+void ReportUnreadableFile(RunSettings& settings, Console& console, const TextFile& file, const char* fileName) {
+  ConsolePrint(console, DiagnosticCantOpen, fileName);
+  settings.bSourceRefused = 1;
+  // Every machine names a failure by a nonzero code; 1 stands in for none.
+  settings.nInputErrorCode = file.nErrorCode != 0 ? file.nErrorCode : 1;
+}
+
 // Source texts that do not fit nSourceLength are kept out of the encoder.
 int16_t StoredSourceLength(RunSettings& settings, size_t length) {
   if (length > static_cast<size_t>(MaxSourceLength)) {
@@ -150,8 +159,7 @@ void AppendFilePieces(RunSettings& settings, Console& console, TextFile& file, c
     const int16_t delivered = ReadTextPiece(file, piece, LineBufferBytes);
     if (delivered == 0) break;
     if (delivered < 0) {
-      ConsolePrint(console, DiagnosticCantOpen, fileName);
-      settings.bSourceRefused = 1;
+      ReportUnreadableFile(settings, console, file, fileName);
       break;
     }
     // A zero byte ends the piece; the source text never holds one.
@@ -262,8 +270,7 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
     if (file.bOverLimit) settings.bSourceRefused = 1;
     CloseTextFile(file);
   } else {
-    ConsolePrint(console, DiagnosticCantOpen, fileName);
-    settings.bSourceRefused = 1;
+    ReportUnreadableFile(settings, console, file, fileName);
   }
   std::memcpy(text.pszText + text.nLength, suffix, suffixLength + 1);
   text.nLength += suffixLength;

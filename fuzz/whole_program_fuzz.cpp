@@ -170,7 +170,7 @@ bool IsWholeImage(const std::string& path, const std::string& image) {
 }
 
 // After success the named file holds a whole image; after any other result
-// no file but the input is left, and the input is unchanged.
+// no file but the input is left. The input is never changed.
 void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings& s, const std::string& content) {
   const std::string path = s.pszOutputFile;
   const std::string outputName = path.compare(0, dir.size() + 1, dir + "/") == 0 ? path.substr(dir.size() + 1) : path;
@@ -183,7 +183,7 @@ void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings
     const std::string image = tarvo::test::ReadFileBytes(dir + "/" + outputName);
     Check(IsWholeImage(dir + "/" + outputName, image));
   }
-  if (!wroteFile || outputName != InputName) Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
+  Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
 }
 
 // The screen shows the drawn symbol once and then the key is waited for,

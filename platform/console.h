@@ -7,7 +7,6 @@ namespace tarvo {
 
 class Console {
  public:
-  virtual ~Console() = default;
   // Writes the program's own text, code-page-932 bytes (plain ASCII in
   // English), to standard output: unchanged, or as UTF-8 on a terminal whose
   // locale's character set is UTF-8.
@@ -22,6 +21,15 @@ class Console {
   // escape sequence of an arrow or function key included. The key is read
   // from the controlling terminal; without one there is no key to wait for.
   virtual void WaitForKey() = 0;
+  // The console's standard error, for notices and hints beside the result:
+  // the same conversions, its own stream. Standard output is flushed before
+  // each write to it, so that the two keep their order on one terminal.
+  virtual Console& Notices() = 0;
+
+ protected:
+  // Never deleted through this interface: a machine's consoles are static
+  // objects, and with nothing to destroy they need no guard on MS-DOS.
+  ~Console() = default;
 };
 
 // The console of this machine.

@@ -20,6 +20,7 @@ struct TextFile {
   uint8_t* pbyBlock = nullptr;  // the machine's read block, from the heap while the file is open
   size_t nBlockUsed = 0;
   size_t nBlockNext = 0;
+  int16_t nErrorCode = 0;  // the machine's code for why the last open or read failed; 0 for none
 };
 
 // 1 when the file is open for reading; 0 when it cannot be opened or is a
@@ -38,5 +39,10 @@ int64_t TextFileSize(const TextFile& file);
 int16_t ReadTextPiece(TextFile& file, char* buffer, int16_t size);
 
 void CloseTextFile(TextFile& file);
+
+// The system's reason for an nErrorCode in English ("No such file or
+// directory"), or an empty text on a machine whose messages name no reason
+// (MS-DOS).
+const char* TextFileErrorText(int16_t errorCode);
 
 }  // namespace tarvo

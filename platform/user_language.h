@@ -11,7 +11,9 @@ enum class UserLanguage : int16_t { Japanese = 0, English = 1 };
 
 // From the locale variables of the environment, as GNU gettext reads them
 // for LC_MESSAGES: LANGUAGE first, unless the locale is C or POSIX; then
-// LC_ALL, LC_MESSAGES and LANG. No locale needs to be installed.
+// LC_ALL, LC_MESSAGES and LANG. Japanese only where they ask for Japanese;
+// English everywhere else, an unset locale included. No locale needs to be
+// installed. On MS-DOS always Japanese.
 UserLanguage HostUserLanguage();
 
 }  // namespace tarvo

@@ -7,35 +7,48 @@ namespace tarvo {
 namespace {
 
 constexpr uint16_t StandardOutput = 1;
+constexpr uint16_t StandardError = 2;
 
-// One write to standard output; what DOS cannot take is lost, as with a
-// C runtime's unchecked printf.
-void WriteToStandardOutput(void*, const char* bytes, size_t count) {
+// One write to the handle the context points to; what DOS cannot take is
+// lost, as with a C runtime's unchecked printf.
+void WriteToHandle(void* handle, const char* bytes, size_t count) {
   DosRegisters r;
   r.ax = DosWriteHandle;
-  r.bx = StandardOutput;
+  r.bx = *static_cast<const uint16_t*>(handle);
   r.cx = static_cast<uint16_t>(count);
   r.dx = DataOffset(bytes);
   CallDos(r);
 }
 
 // Code-page-932 bytes go out unchanged; the console is DOS's own.
+Console& StandardErrorConsole();
+
+// One of the two standard handles; the notices of either go to standard
+// error. DOS writes both unbuffered, so their order holds by itself.
 class DosConsole final : public Console {
  public:
-  void Write(const char* bytes, size_t count) override {
-    WriteInTextMode(bytes, count, WriteToStandardOutput, nullptr);
-  }
+  explicit constexpr DosConsole(uint16_t handle) : handle_(handle) {}
+  void Write(const char* bytes, size_t count) override { WriteInTextMode(bytes, count, WriteToHandle, &handle_); }
   // The user's bytes as they came, as a redirected standard output gets them.
   void WriteUserBytes(const char* bytes, size_t count) override {
-    WriteInTextMode(bytes, count, WriteToStandardOutput, nullptr);
+    WriteInTextMode(bytes, count, WriteToHandle, &handle_);
   }
   void WaitForKey() override { ReadKeyWithoutEcho(); }
+  Console& Notices() override { return StandardErrorConsole(); }
+
+ private:
+  uint16_t handle_;
 };
+
+Console& StandardErrorConsole() {
+  static DosConsole console(StandardError);
+  return console;
+}
 
 }  // namespace
 
 Console& HostConsole() {
-  static DosConsole console;
+  static DosConsole console(StandardOutput);
   return console;
 }
 

@@ -36,7 +36,10 @@ int PeekTextFileByte(TextFile& file) {
     r.bx = static_cast<uint16_t>(file.nHandle);
     r.cx = DosTextBlockBytes;
     r.dx = DataOffset(file.pbyBlock);
-    if (CallDos(r)) return TextFileReadFailed;
+    if (CallDos(r)) {
+      file.nErrorCode = static_cast<int16_t>(r.ax);
+      return TextFileReadFailed;
+    }
     if (r.ax == 0) return TextFileEndOfInput;
     file.nBlockUsed = r.ax;
     file.nBlockNext = 0;
@@ -53,7 +56,10 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   DosRegisters r;
   r.ax = DosOpenForReading;
   r.dx = DataOffset(name);
-  if (CallDos(r)) return 0;
+  if (CallDos(r)) {
+    file.nErrorCode = static_cast<int16_t>(r.ax);
+    return 0;
+  }
   file.nHandle = r.ax;
   file.pbyBlock = static_cast<uint8_t*>(std::malloc(DosTextBlockBytes));
   if (file.pbyBlock == nullptr) {
@@ -74,6 +80,9 @@ int64_t TextFileSize(const TextFile& file) {
   if (!SeekHandle(handle, DosSeekFromEnd, size) || !SeekHandle(handle, DosSeekFromStart, start)) return -1;
   return size;
 }
+
+// The DOS error codes stay numbers: this machine's messages name no reason.
+const char* TextFileErrorText(int16_t) { return ""; }
 
 void CloseTextFile(TextFile& file) {
   if (file.nHandle >= 0) {

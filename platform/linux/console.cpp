@@ -11,32 +11,40 @@
 namespace tarvo {
 namespace {
 
-void WriteToStdout(void*, const char* bytes, size_t count) { std::fwrite(bytes, 1, count, stdout); }
+void WriteToStream(void* stream, const char* bytes, size_t count) {
+  std::fwrite(bytes, 1, count, static_cast<FILE*>(stream));
+}
 
+// One of the two streams: standard output, whose notices go to the other,
+// standard error.
 class HostConsoleImpl : public Console {
  public:
+  HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices) : stream_(stream), fd_(fd), notices_(notices) {}
+
   // A terminal whose locale reads UTF-8 gets UTF-8; anything else (a pipe, a
   // file, another character set) gets the bytes as they are.
   void Write(const char* bytes, size_t count) override {
+    KeepOrder();
     if (utf8Terminal_ < 0) utf8Terminal_ = (OnTerminal() && LocaleCharsetIsUtf8()) ? 1 : 0;
     if (utf8Terminal_ == 1) {
-      Cp932ToUtf8(bytes, count, WriteToStdout, nullptr);
+      Cp932ToUtf8(bytes, count, WriteToStream, stream_);
     } else {
-      std::fwrite(bytes, 1, count, stdout);
+      std::fwrite(bytes, 1, count, stream_);
     }
   }
 
   // The user's bytes in their own encoding; a terminal sees as text every
   // byte its character set does not show as a character.
   void WriteUserBytes(const char* bytes, size_t count) override {
+    KeepOrder();
     if (OnTerminal()) {
       if (!charsetKnown_) {
         terminalCharset_ = LocaleCharacterSet();
         charsetKnown_ = true;
       }
-      WriteEscapingControls(bytes, count, terminalCharset_, WriteToStdout, nullptr);
+      WriteEscapingControls(bytes, count, terminalCharset_, WriteToStream, stream_);
     } else {
-      std::fwrite(bytes, 1, count, stdout);
+      std::fwrite(bytes, 1, count, stream_);
     }
   }
 
@@ -45,13 +53,24 @@ class HostConsoleImpl : public Console {
     WaitForTerminalKey();
   }
 
+  Console& Notices() override { return notices_ != nullptr ? *notices_ : *this; }
+
  private:
   bool OnTerminal() {
-    if (terminal_ < 0) terminal_ = isatty(STDOUT_FILENO) ? 1 : 0;
+    if (terminal_ < 0) terminal_ = isatty(fd_) ? 1 : 0;
     return terminal_ == 1;
   }
 
-  int terminal_ = -1;      // standard output is a terminal; -1: not yet known
+  // What standard output holds goes out before anything on another stream.
+  void KeepOrder() {
+    if (stream_ != stdout) std::fflush(stdout);
+  }
+
+  FILE* stream_;
+  int fd_;
+  HostConsoleImpl* notices_;  // null for standard error itself
+
+  int terminal_ = -1;      // the stream is a terminal; -1: not yet known
   int utf8Terminal_ = -1;  // ... whose character set is UTF-8
   bool charsetKnown_ = false;
   CharacterSet terminalCharset_ = CharacterSet::Ascii;  // the locale's, once known
@@ -60,7 +79,8 @@ class HostConsoleImpl : public Console {
 }  // namespace
 
 Console& HostConsole() {
-  static HostConsoleImpl console;
+  static HostConsoleImpl notices(stderr, STDERR_FILENO, nullptr);
+  static HostConsoleImpl console(stdout, STDOUT_FILENO, &notices);
   return console;
 }
 

@@ -7,12 +7,20 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarvo {
 namespace {
 
 // Bytes read from the file at a time, into a block from the heap.
 constexpr size_t TextFileBlockBytes = 65536;
+
+// Closes the file opened so far; the error code tells why. Returns 0.
+int16_t FailOpen(TextFile& file, int errorCode) {
+  CloseTextFile(file);
+  file.nErrorCode = static_cast<int16_t>(errorCode);
+  return 0;
+}
 
 }  // namespace
 
@@ -22,7 +30,10 @@ int PeekTextFileByte(TextFile& file) {
     do {
       n = read(file.nHandle, file.pbyBlock, TextFileBlockBytes);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return TextFileReadFailed;
+    if (n < 0) {
+      file.nErrorCode = static_cast<int16_t>(errno);
+      return TextFileReadFailed;
+    }
     if (n == 0) return TextFileEndOfInput;
     file.nBlockUsed = static_cast<size_t>(n);
     file.nBlockNext = 0;
@@ -34,17 +45,15 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
   file = TextFile{};
   file.nByteLimit = byteLimit;
   file.nHandle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (file.nHandle < 0) return 0;
+  if (file.nHandle < 0) {
+    file.nErrorCode = static_cast<int16_t>(errno);
+    return 0;
+  }
   struct stat info {};
-  if (fstat(file.nHandle, &info) != 0 || S_ISDIR(info.st_mode)) {
-    CloseTextFile(file);
-    return 0;
-  }
+  if (fstat(file.nHandle, &info) != 0) return FailOpen(file, errno);
+  if (S_ISDIR(info.st_mode)) return FailOpen(file, EISDIR);
   file.pbyBlock = static_cast<uint8_t*>(std::malloc(TextFileBlockBytes));
-  if (file.pbyBlock == nullptr) {
-    CloseTextFile(file);
-    return 0;
-  }
+  if (file.pbyBlock == nullptr) return FailOpen(file, ENOMEM);
   return 1;
 }
 
@@ -53,6 +62,8 @@ int64_t TextFileSize(const TextFile& file) {
   if (fstat(file.nHandle, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   return static_cast<int64_t>(info.st_size);
 }
+
+const char* TextFileErrorText(int16_t errorCode) { return std::strerror(errorCode); }
 
 void CloseTextFile(TextFile& file) {
   if (file.nHandle >= 0) close(file.nHandle);

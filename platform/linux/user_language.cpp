@@ -26,14 +26,15 @@ bool NamesLanguage(const char* name, size_t length, const char* code) {
   return LanguageLength(name, length) == codeLength && std::strncmp(name, code, codeLength) == 0;
 }
 
-// Whether a locale name chooses: C, Japanese and English do, and set
-// chosen; any other language has no messages here and does not.
+// Whether a locale name chooses: C (the untranslated English), Japanese and
+// English do, and set chosen; any other language has no messages here and
+// does not.
 bool ChoiceOf(const char* name, size_t length, UserLanguage& chosen) {
-  if (IsCLocale(name, length) || NamesLanguage(name, length, "ja")) {
+  if (NamesLanguage(name, length, "ja")) {
     chosen = UserLanguage::Japanese;
     return true;
   }
-  if (NamesLanguage(name, length, "en")) {
+  if (IsCLocale(name, length) || NamesLanguage(name, length, "en")) {
     chosen = UserLanguage::English;
     return true;
   }
@@ -45,9 +46,9 @@ UserLanguage FirstChoiceInList(const char* list) {
   for (;;) {
     const char* end = std::strchr(entry, ':');
     const size_t length = end != nullptr ? static_cast<size_t>(end - entry) : std::strlen(entry);
-    UserLanguage chosen = UserLanguage::Japanese;
+    UserLanguage chosen = UserLanguage::English;
     if (ChoiceOf(entry, length, chosen)) return chosen;
-    if (end == nullptr) return UserLanguage::Japanese;
+    if (end == nullptr) return UserLanguage::English;
     entry = end + 1;
   }
 }
@@ -60,9 +61,9 @@ UserLanguage LanguageOfLocale(const LocaleVariables& variables) {
                        : IsSet(variables.lang)       ? variables.lang
                                                      : "C";
   const size_t localeLength = std::strlen(locale);
-  if (IsCLocale(locale, localeLength)) return UserLanguage::Japanese;
+  if (IsCLocale(locale, localeLength)) return UserLanguage::English;
   if (IsSet(variables.language)) return FirstChoiceInList(variables.language);
-  UserLanguage chosen = UserLanguage::Japanese;
+  UserLanguage chosen = UserLanguage::English;
   ChoiceOf(locale, localeLength, chosen);
   return chosen;
 }

@@ -14,12 +14,13 @@ struct LocaleVariables {
 };
 
 // The message locale is the first of LC_ALL, LC_MESSAGES and LANG that is
-// set, else C. In the C or POSIX locale the messages are the program's own.
-// Otherwise LANGUAGE, when set, decides alone: its first entry that names
-// Japanese or English wins, and an entry C or POSIX means the program's own;
-// with no such entry the messages are the program's own. Without LANGUAGE
-// the message locale's language decides. A language is the part of a name
-// before '_', '.' or '@' ("en_GB.UTF-8" is "en").
+// set, else C. The C and POSIX locales are ASCII, where bytes from 80h are
+// no text: their messages are the untranslated English. Otherwise LANGUAGE,
+// when set, decides alone: its first entry that names Japanese or English
+// wins, and an entry C or POSIX means English; with no such entry the
+// messages are English. Without LANGUAGE the message locale's language
+// decides: Japanese for Japanese, English for any other. A language is the
+// part of a name before '_', '.' or '@' ("en_GB.UTF-8" is "en").
 UserLanguage LanguageOfLocale(const LocaleVariables& variables);
 
 }  // namespace tarvo

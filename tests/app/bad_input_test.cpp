@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/hints.h"
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
 #include "tests/support/kernel_setting.h"
@@ -45,6 +46,9 @@ const std::string Capacity = std::string(DiagnosticErrorCapacity) + MessageCapac
 const std::string SaveFailed = std::string(DiagnosticBitmapError) + MessageSaveFailed;
 const std::string MatrixOver = std::string(DiagnosticMatrixSizeOver) + MessageCapacityOver;
 const std::string Missing = MessageMissingInputOrOutput;
+// Refused as a file that could not be written.
+const std::string SameFile = SaveFailed;
+const std::string DashHint = HintsIn(UserLanguage::Japanese)->optionsStartWithSlash;
 std::string CantOpen(const std::string& name) { return "Can't open " + name + " \n" + Capacity; }
 
 std::string Joined(const char* const* lines, int count) {
@@ -101,6 +105,7 @@ struct BadInputCase {
   long fileSizeLimit = -1;
   bool withoutPermissionOverride = false;
   bool standardOutputClosed = false;
+  std::string standardError;  // the hints
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
@@ -197,6 +202,9 @@ class BadInput : public ::testing::TestWithParam<BadInputCase> {
     WriteFileBytes(dir_.Path("in/nul.txt"), std::string(1000, '\0'));
     WriteFileBytes(dir_.Path("in/ctrlz.txt"), std::string("ab\x1A" "cd", 5));
     WriteFileBytes(dir_.Path("in/cr.txt"), "a\rb\rc");
+    WriteFileBytes(dir_.Path("in/note.txt"), "note");
+    ASSERT_EQ(link(dir_.Path("in/note.txt").c_str(), dir_.Path("in/hard.txt").c_str()), 0);
+    ASSERT_EQ(symlink("note.txt", dir_.Path("in/soft.txt").c_str()), 0);
     WriteFileBytes(dir_.Path("in/unreadable.txt"), "secret");
     ASSERT_EQ(chmod(dir_.Path("in/unreadable.txt").c_str(), 0), 0);
     ASSERT_EQ(truncate(WriteEmpty("in/sparse.txt").c_str(), 3000000000L), 0);
@@ -290,7 +298,7 @@ TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
   } else if (!c.standardOutputClosed) {
     EXPECT_EQ(r.standardOutput, c.output);
   }
-  EXPECT_EQ(r.standardError, "");
+  EXPECT_EQ(r.standardError, c.standardError);
 
   // Nothing appears, disappears or changes kind; every old file keeps its
   // bytes, except the one the image was written to.
@@ -321,6 +329,11 @@ BadInputCase Writes(BadInputCase c, std::string text, long imageBytes = 0) {
   c.image = Image::Written;
   c.text = std::move(text);
   c.imageBytes = imageBytes;
+  return c;
+}
+
+BadInputCase WithHints(BadInputCase c, std::string hints) {
+  c.standardError = std::move(hints);
   return c;
 }
 
@@ -369,6 +382,14 @@ std::vector<BadInputCase> Cases() {
       {"HundredKilobyteOutputName", {"/ITabc", "/OF" + Long}, SaveFailed, 3},
       Writes({"HundredKilobyteIgnoredArgument", {"/ITabc", Long, "/" + Long, "/OFx.bmp"}, "", 0}, "abc", Size4),
       {"EmptyArgumentAlone", {""}, Missing, 1},
+      // The image never replaces the text it came from, however the names
+      // reach the one file.
+      {"InputAsOutput", {"/IFin/note.txt", "/OFin/note.txt"}, SameFile, 3},
+      {"InputAsOutputByAnotherPath", {"/IFin/note.txt", "/OF./in/adir/../note.txt"}, SameFile, 3},
+      {"InputAsOutputThroughASymbolicLink", {"/IFin/note.txt", "/OFin/soft.txt"}, SameFile, 3},
+      {"InputThroughASymbolicLinkAsOutput", {"/IFin/soft.txt", "/OFin/note.txt", "/OC"}, SameFile, 3},
+      {"InputAsOutputThroughAHardLink", {"/IFin/hard.txt", "/OFin/note.txt"}, SameFile, 3},
+      {"InputAsOutputWithATag", {"/KD", "/IFin/note.txt", "/OFin/hard.txt"}, SameFile, 3},
       Writes({"EmptyArgumentsAround", {"", "/ITabc", "", "/OFx.bmp", ""}, "", 0}, "abc", Size4),
       Writes({"ControlAndHighBytesAsText", {"/IT" + ControlAndHighBytes(), "/OFx.bmp"}, "", 0},
              ControlAndHighBytes()),
@@ -472,8 +493,9 @@ std::vector<BadInputCase> Cases() {
        0},
       {"DosHelpBeforeARunOverAnOldFile", {"/?", "/ITabc", "/OFout/old.bmp"}, usage, 0},
       {"VersionBeforeAFileThatCannotBeRead", {"--version", "/IFin/unreadable.txt", "/OFx.bmp"}, VersionLine, 0},
-      Writes({"HelpLookalikesAreIgnored", {"--Help", "-?", "/?/", "--version=1", "/ITabc", "/OFx.bmp"}, "", 0}, "abc",
-             Size4),
+      WithHints(Writes({"HelpLookalikesAreIgnored", {"--Help", "-?", "/?/", "--version=1", "/ITabc", "/OFx.bmp"}, "", 0},
+                       "abc", Size4),
+                DashHint),
   };
   cases.insert(cases.end(), messageCases.begin(), messageCases.end());
   return cases;

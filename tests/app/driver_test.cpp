@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/driver.h"
+#include "app/hints.h"
 #include "app/messages.h"
 #include "app/messages_english_internal.h"
 #include "qr/encode_symbol.h"
@@ -68,6 +69,7 @@ struct DriverCase {
   std::string output;
   int exitStatus;
   std::optional<std::string> symbolText;  // what x.bmp decodes to, when it is written
+  std::string hints = "";                 // on standard error
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
@@ -94,7 +96,7 @@ TEST_P(Driver, PrintsAndExitsAsSpecified) {
   EXPECT_EQ(r.standardOutput, c.output);
   // Without a controlling terminal a screen run says so on standard error.
   const bool screen = std::find(c.args.begin(), c.args.end(), "/OC") != c.args.end();
-  EXPECT_EQ(r.standardError, screen ? NoticeNoTerminal : "");
+  EXPECT_EQ(r.standardError, (screen ? NoticeNoTerminal : "") + c.hints);
   EXPECT_EQ(r.exitStatus, c.exitStatus);
   ASSERT_EQ(PathExists(dir_.Path("x.bmp")), c.symbolText.has_value());
   if (!c.symbolText) return;
@@ -119,7 +121,8 @@ const DriverCase DriverCases[] = {
     {"TextWithoutOutput", {"/ITabc"}, Missing02, 1, std::nullopt},
     {"OutputWithoutInput", {"/OFx.bmp"}, Missing02, 1, std::nullopt},
     {"TextToFile", {"/ITabc", "/OFx.bmp"}, "", 0, "abc"},
-    {"UnlistedArgumentsIgnored", {"abc", "/X", "/", "", "-ITx", "/ITabc", "/OFx.bmp"}, "", 0, "abc"},
+    {"UnlistedArgumentsIgnored", {"abc", "/X", "/", "", "-ITx", "/ITabc", "/OFx.bmp"}, "", 0, "abc",
+     HintsIn(UserLanguage::Japanese)->optionsStartWithSlash},
     {"EmptyText", {"/IT", "/OFx.bmp"}, Capacity, 2, std::nullopt},
     {"FileWithoutName", {"/ITabc", "/OF"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3, std::nullopt},
     {"UncreatablePath", {"/ITabc", "/OFnodir/x.bmp"}, std::string("make bitmap file error \n") + MessageSaveFailed, 3,
@@ -193,7 +196,8 @@ const DriverCase DriverCases[] = {
     {"VersionBeforeARun", {"--version", "/ITabc", "/OFx.bmp"}, "tarvo 14\n", 0, std::nullopt},
     {"FirstRequestWins", {"-h", "--version"}, Usage, 0, std::nullopt},
     {"FirstRequestWinsVersion", {"/ITabc", "--version", "/?"}, "tarvo 14\n", 0, std::nullopt},
-    {"HelpLookalikesIgnored", {"--HELP", "-help", "/?x", "-H", "--versions", "/ITabc", "/OFx.bmp"}, "", 0, "abc"},
+    {"HelpLookalikesIgnored", {"--HELP", "-help", "/?x", "-H", "--versions", "/ITabc", "/OFx.bmp"}, "", 0, "abc",
+     HintsIn(UserLanguage::Japanese)->optionsStartWithSlash},
     {"LongOutputNameKeptWhole", {"/ITabc", "/OF" + LongName}, "", 0, "abc"},
     {"LongOutputNameTraced",
      {"/ITabc", "/OF" + LongName, "/V39", "/D"},
@@ -232,7 +236,8 @@ struct DoubleRun {
   }
 };
 
-const std::string UsageEnglish = Joined(UsageLinesEnglish, UsageLineCount);
+const std::string UsageEnglish = Joined(UsageLinesEnglish, UsageLineCountEnglish);
+std::string CauseEnglish(FailureCause cause) { return CauseMessagesEnglish[static_cast<int>(cause)]; }
 // Beyond what the clipboard buffer holds.
 const std::string LongClipboard(3000, 'c');
 
@@ -246,12 +251,24 @@ TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
       {"NoArguments", {}, UsageEnglish + MessageMissingParametersEnglish, 1},
       {"Help", {"--help"}, UsageEnglish, 0},
       {"Version", {"--version"}, VersionLine, 0},
-      {"NoOutput", {"/ITabc"}, MessageMissingInputOrOutputEnglish, 1},
-      {"Capacity", {"/IT", "/OC"}, std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish, 2},
+      {"NoOutput", {"/ITabc"}, CauseEnglish(FailureCause::NoOutput), 1},
+      {"NoInput", {"/OFx.bmp", "/KA"}, CauseEnglish(FailureCause::NoInput), 1},
+      {"NoInputNorOutput", {"/X", "/R"}, CauseEnglish(FailureCause::NoInput), 1},
+      {"NoClipboardText", {"/IG", "/OC"}, CauseEnglish(FailureCause::NoClipboardText), 1},
+      {"EmptyText", {"/IT", "/OC"}, std::string(DiagnosticErrorCapacity) + "The text is empty\n", 2},
+      {"TooLong", {"/IT" + std::string(20, '7'), "/V1", "/L3", "/EN", "/OC"},
+       std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish, 2},
       {"MatrixOver", {"/ITabc", "/OC", "/V40"}, std::string(DiagnosticMatrixSizeOver) + MessageCapacityOverEnglish, 2},
       {"CantOpen", {"/IF/nonexistent-tarvo-dir/a.txt", "/OC"},
-       "Can't open /nonexistent-tarvo-dir/a.txt \n" + std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish,
+       "Can't open /nonexistent-tarvo-dir/a.txt \n" + std::string(DiagnosticErrorCapacity) +
+           "Could not read /nonexistent-tarvo-dir/a.txt: No such file or directory\n",
        2},
+      {"CantOpenWithTag", {"/KA", "/IF/nonexistent-tarvo-dir/a.txt", "/OC"},
+       "Can't open /nonexistent-tarvo-dir/a.txt \n" + std::string(DiagnosticErrorCapacity) +
+           "Could not read /nonexistent-tarvo-dir/a.txt: No such file or directory\n",
+       2},
+      {"DirectoryAsFile", {"/IF/", "/OC"},
+       "Can't open / \n" + std::string(DiagnosticErrorCapacity) + "Could not read /: Is a directory\n", 2},
       {"SaveFailed", {"/ITabc", "/OF/nonexistent-tarvo-dir/x.bmp"},
        std::string(DiagnosticBitmapError) + "Could not write /nonexistent-tarvo-dir/x.bmp: No such file or directory\n",
        3},
@@ -263,10 +280,75 @@ TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
   for (const auto& c : cases) {
     DoubleRun run;
     run.manager.representations["TEXT"] = LongClipboard;
+    run.manager.representations["GLEDBIN"] = "";
     EXPECT_EQ(run.Run(UserLanguage::English, c.args), c.result) << c.name;
     EXPECT_EQ(run.console.output, c.output) << c.name;
     EXPECT_EQ(run.run->settings.eLanguage, UserLanguage::English) << c.name;
   }
+}
+
+// A run whose output file is its input file writes nothing and says so.
+TEST(DriverLanguage, ARunNeverWritesOverItsInputInEitherLanguage) {
+  TempDir dir;
+  const std::string note = dir.Path("note.txt");
+  WriteFileBytes(note, "note\n");
+  for (const UserLanguage language : {UserLanguage::Japanese, UserLanguage::English}) {
+    DoubleRun run;
+    EXPECT_EQ(run.Run(language, {"/IF" + note, "/OF" + note, "/OC"}), ResultFileNotWritten);
+    EXPECT_EQ(run.console.output,
+              std::string(DiagnosticBitmapError) + (language == UserLanguage::English
+                                                        ? CauseEnglish(FailureCause::InputIsOutput)
+                                                        : std::string(MessageSaveFailed)));
+    EXPECT_TRUE(run.screen.shows.empty());
+    EXPECT_EQ(test::ReadFileBytes(note), "note\n");
+  }
+}
+
+// A word that looks like a mistaken option gets one hint on standard error,
+// in the run's language, showing the form that works; the run itself goes
+// on as the arguments say.
+TEST(DriverHints, AMistakenOptionGetsTheFormThatWorks) {
+  const auto value = [](const std::string& option, const std::string& word) {
+    return "Hint: the value follows the option letters without a space: " + option + word + "\n";
+  };
+  const std::string dash = "Hint: options start with /; see --help\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string hints;
+    int16_t result;
+  } cases[] = {
+      {"TextApart", {"/IT", "Hello", "/OF", "hello.bmp"}, value("/IT", "Hello") + value("/OF", "hello.bmp"), 2},
+      {"OutputApart", {"/ITHello", "/OF", "hello.bmp"}, value("/OF", "hello.bmp"), 3},
+      {"FileApartLowerCase", {"/if", "note.txt", "/OC"}, value("/if", "note.txt"), 2},
+      {"DashOption", {"-o", "out.bmp"}, dash, 1},
+      {"DashesSaidOnce", {"--output=a.bmp", "-V", "/ITabc"}, dash, 1},
+      {"EmptyTextBeforeAnOption", {"/IT", "/OC"}, "", 2},
+      {"ValueGiven", {"/ITabc", "def", "/OC"}, "", 0},
+      {"LastWordAlone", {"/ITabc", "/OC", "/OF"}, "", 3},
+      {"LoneDash", {"/ITabc", "-", "/OC"}, "", 0},
+      {"OtherOptionApart", {"/ITabc", "/V", "3", "/OC"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    DoubleRun english;
+    EXPECT_EQ(english.Run(UserLanguage::English, c.args), c.result) << c.name;
+    EXPECT_EQ(english.console.NoticeOutput(), c.hints) << c.name;
+    DoubleRun japanese;
+    EXPECT_EQ(japanese.Run(UserLanguage::Japanese, c.args), c.result) << c.name;
+    EXPECT_EQ(japanese.console.NoticeOutput().empty(), c.hints.empty()) << c.name;
+  }
+  DoubleRun japanese;
+  japanese.Run(UserLanguage::Japanese, {"/IT", "Hello", "-o"});
+  // ヒント：値はオプションの文字のすぐ後に空白なしで続けます：/ITHello
+  // ヒント：オプションは / で始まります。--help を参照してください。
+  EXPECT_EQ(japanese.console.NoticeOutput(),
+            "\x83\x71\x83\x93\x83\x67\x81\x46\x92\x6c\x82\xcd\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xcc"
+            "\x95\xb6\x8e\x9a\x82\xcc\x82\xb7\x82\xae\x8c\xe3\x82\xc9\x8b\xf3\x94\x92\x82\xc8\x82\xb5\x82\xc5"
+            "\x91\xb1\x82\xaf\x82\xdc\x82\xb7\x81\x46/ITHello\n"
+            "\x83\x71\x83\x93\x83\x67\x81\x46\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xcd / \x82\xc5\x8e\x6e"
+            "\x82\xdc\x82\xe8\x82\xdc\x82\xb7\x81\x42--help \x82\xf0\x8e\x51\x8f\xc6\x82\xb5\x82\xc4\x82\xad\x82\xbe"
+            "\x82\xb3\x82\xa2\x81\x42\n");
+  EXPECT_EQ(japanese.console.output, MessageMissingInputOrOutput);
 }
 
 // The texts the screen view shows beside the picture follow the language too.
@@ -336,7 +418,7 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
     std::vector<std::string> args;
     std::string output;
   } cases[] = {
-      {"WindowTitleInAName", "C", {"/IF\x1b]0;owned\x07.txt", "/OFx.bmp"},
+      {"WindowTitleInAName", "ja_JP.SJIS", {"/IF\x1b]0;owned\x07.txt", "/OFx.bmp"},
        "Can't open \\x1b]0;owned\\x07.txt \n" + capacityCp932},
       {"ClipboardWriteInAName", "C.UTF-8", {"/IF\x1b]52;c;b3duZWQ=\x07", "/OFx.bmp"},
        "Can't open \\x1b]52;c;b3duZWQ=\\x07 \n" + capacityUtf8},
@@ -345,15 +427,21 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
       {"Utf8NameUnchanged", "C.UTF-8", {"/IFcaf\xc3\xa9.txt", "/OFx.bmp"},
        "Can't open caf\xc3\xa9.txt \n" + capacityUtf8},
       {"EightBitBytesOfANameInTheCLocale", "C", {"/IF\x83\x70.txt", "/OFx.bmp"},
-       "Can't open \\x83p.txt \n" + capacityCp932},
+       "Can't open \\x83p.txt \n" + std::string(DiagnosticErrorCapacity) +
+           "Could not read \\x83p.txt: No such file or directory\n"},
+      {"Cp932NameUnchanged", "ja_JP.SJIS", {"/IF\x83\x70.txt", "/OFx.bmp"}, "Can't open \x83\x70.txt \n" + capacityCp932},
       {"EnglishClearScreen", "en_US.UTF-8", {"/IF\x1b[2J", "/OFx.bmp"},
-       "Can't open \\x1b[2J \n" + std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish},
+       "Can't open \\x1b[2J \n" + std::string(DiagnosticErrorCapacity) +
+           "Could not read \\x1b[2J: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     test::TerminalSession terminal;
     test::TerminalOptions options;
     options.standardOutputToPipe = false;
-    options.environment = {"LANGUAGE=", "LC_MESSAGES=", "LANG=", std::string("LC_ALL=") + c.locale};
+    // Japanese messages on a UTF-8 terminal need LANGUAGE beside C.UTF-8.
+    const bool english = std::string(c.locale).compare(0, 2, "en") == 0;
+    options.environment = {english ? "LANGUAGE=" : "LANGUAGE=ja", "LC_MESSAGES=", "LANG=",
+                           std::string("LC_ALL=") + c.locale};
     ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), c.args, options)) << c.name;
     ASSERT_TRUE(terminal.WaitForExit()) << c.name;
     EXPECT_EQ(terminal.exitStatus, 2) << c.name;
@@ -365,7 +453,7 @@ TEST(DriverUserBytes, ATerminalSeesNoControlByteOfTheTrace) {
   test::TerminalSession terminal;
   test::TerminalOptions options;
   options.standardOutputToPipe = false;
-  options.environment = {"LANGUAGE=", "LC_MESSAGES=", "LANG=", "LC_ALL=C.UTF-8"};
+  options.environment = {"LANGUAGE=ja", "LC_MESSAGES=", "LANG=", "LC_ALL=C.UTF-8"};
   const std::vector<std::string> args = {"/D", "/IT\x1b[2J\xc2\x9b\x1b]52;c;eA==\x07", "/OF\x1b[H", "/V39"};
   ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
   ASSERT_TRUE(terminal.WaitForExit());

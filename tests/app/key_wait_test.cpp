@@ -37,7 +37,7 @@ void ExpectSettingsRestored(const TerminalSession& terminal, const std::string& 
 void StartWaitingForAKey(TerminalSession& terminal, TerminalOptions options = TerminalOptions{}) {
   const std::string program = test::TarvoExecutable();
   ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
-  options.environment.push_back("LC_ALL=C");
+  options.environment.push_back("LC_ALL=ja_JP.SJIS");
   ASSERT_TRUE(terminal.Start(program, {"/ITabc", "/OC"}, options));
   ASSERT_TRUE(terminal.WaitForRawMode()) << "the terminal never left echo mode";
 }

@@ -270,31 +270,47 @@ TEST(MessageTwins, TextsWithoutTwinStayAsTheyAre) {
   for (const char* text : same) EXPECT_EQ(InLanguage(UserLanguage::English, text), text) << text;
 }
 
-// The first word of a line: the option it explains, or the start of a heading.
-std::string FirstWord(const std::string& line) {
-  const size_t start = line.find_first_not_of(' ');
-  const size_t end = line.find_first_of(" \n", start);
-  return line.substr(start, end - start);
+// The English usage describes the Linux program: every option of the
+// program's own usage, the clipboard and the terminal as Linux has them, the
+// versions a symbol may have, the requests and the exit statuses.
+TEST(UsageLinesEnglish, DescribeTheLinuxProgram) {
+  std::string all;
+  for (const char* line : UsageLinesEnglish) {
+    const std::string text = line;
+    EXPECT_TRUE(IsPlainAscii(text)) << text;
+    EXPECT_EQ(text.back(), '\n') << text;
+    EXPECT_LE(text.size(), 81u) << "wider than 80 columns: " << text;
+    all += text;
+  }
+  for (const char* option : {"/IT", "/IF", "/IB", "/IG", "/OF", "/OC", "/KA", "/KD", "/R ", "/Sn", "/Ln", "/Vn",
+                             "/EN", "/EY", "/Mn", "--help", "--version", "clipboard", "terminal", "1 to 38",
+                             "without a space", "Exit status: 0", "tarvo /ITHello /OFhello.bmp", "tarvo /IF"}) {
+    EXPECT_NE(all.find(option), std::string::npos) << option;
+  }
+  for (const char* stale : {"HP200LX", "CGA", "/E(y/n)", "1-40", "n=1 to 40"}) {
+    EXPECT_EQ(all.find(stale), std::string::npos) << stale;
+  }
+  EXPECT_NE(std::string(UsageLinesEnglish[0]).find("tarvo 14"), std::string::npos);
+  int16_t count = 0;
+  EXPECT_EQ(UsageLinesIn(UserLanguage::English, count), UsageLinesEnglish);
+  EXPECT_EQ(count, UsageLineCountEnglish);
+  EXPECT_EQ(UsageLinesIn(UserLanguage::Japanese, count), UsageLines);
+  EXPECT_EQ(count, UsageLineCount);
 }
 
-TEST(UsageLinesEnglish, ExplainTheSameOptionsLineByLine) {
-  for (int i = 0; i < UsageLineCount; ++i) {
-    const std::string japanese = UsageLines[i];
-    const std::string english = UsageLinesEnglish[i];
-    EXPECT_TRUE(IsPlainAscii(english)) << "line " << i + 1;
-    EXPECT_EQ(english.back(), '\n') << "line " << i + 1;
-    EXPECT_EQ(japanese.find_first_not_of(' '), english.find_first_not_of(' ')) << "indent of line " << i + 1;
-    if (japanese.find_first_not_of(' ') == 2) {
-      EXPECT_EQ(FirstWord(english), FirstWord(japanese)) << "option of line " << i + 1;
-      const size_t column = japanese.find_first_not_of(' ', FirstWord(japanese).size() + 2);
-      EXPECT_EQ(english.find_first_not_of(' ', FirstWord(english).size() + 2), column)
-          << "column of the explanation in line " << i + 1;
-    }
+// The causes English names, each ASCII and ended by a line feed.
+TEST(CauseMessages, EnglishNamesEachCauseAndJapaneseNone) {
+  EXPECT_EQ(CauseMessageIn(UserLanguage::English, FailureCause::None), nullptr);
+  EXPECT_STREQ(CauseMessageIn(UserLanguage::English, FailureCause::EmptyText), "The text is empty\n");
+  EXPECT_STREQ(CauseMessageIn(UserLanguage::English, FailureCause::FileUnreadable), "Could not read %s: %s\n");
+  for (int16_t i = 1; i < FailureCauseCount; ++i) {
+    const auto cause = static_cast<FailureCause>(i);
+    const char* english = CauseMessageIn(UserLanguage::English, cause);
+    ASSERT_NE(english, nullptr) << i;
+    EXPECT_TRUE(IsPlainAscii(english)) << english;
+    EXPECT_EQ(std::string(english).back(), '\n') << english;
+    EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, cause), nullptr) << english;
   }
-  EXPECT_NE(std::string(UsageLinesEnglish[0]).find(" v14"), std::string::npos);
-  EXPECT_NE(std::string(UsageLinesEnglish[UsageLineCount - 1]).find(">TARVO /IG /OC /R"), std::string::npos);
-  EXPECT_EQ(UsageLinesIn(UserLanguage::English), UsageLinesEnglish);
-  EXPECT_EQ(UsageLinesIn(UserLanguage::Japanese), UsageLines);
 }
 
 // "tarvo", then the number after the 'v' of the usage's first line.
@@ -311,22 +327,28 @@ TEST(VersionLine, NamesTheVersionOfTheUsage) {
 const std::vector<std::vector<std::string>> MessageRuns = {
     {}, {"/ITabc"}, {"/IT", "/OFx.bmp"}, {"/ITabc", "/OF"}, {"--help"}, {"--version"}};
 
-std::string Joined(const char* const* lines) {
+std::string Joined(const char* const* lines, int16_t count) {
   std::string all;
-  for (int i = 0; i < UsageLineCount; ++i) all += lines[i];
+  for (int i = 0; i < count; ++i) all += lines[i];
   return all;
 }
 
+// Japanese says the program's own messages; English names the missing output
+// and the empty text.
 std::string ExpectedTranscript(UserLanguage language) {
   const auto say = [language](const char* message) { return std::string(InLanguage(language, message)); };
-  const std::string usage = Joined(UsageLinesIn(language));
+  const bool english = language == UserLanguage::English;
+  int16_t count = 0;
+  const char* const* lines = UsageLinesIn(language, count);
+  const std::string usage = Joined(lines, count);
   // The run with /OF and no name: the system finds no file of an empty name.
-  const std::string saveFailed = language == UserLanguage::English
-                                     ? std::string("Could not write : No such file or directory\n")
-                                     : say(MessageSaveFailed);
-  return usage + say(MessageMissingParameters) + "|1|" + say(MessageMissingInputOrOutput) + "|1|" +
-         DiagnosticErrorCapacity + say(MessageCapacityOver) + "|2|" + DiagnosticBitmapError + saveFailed + "|3|" +
-         usage + "|0|" + VersionLine + "|0|";
+  const std::string saveFailed =
+      english ? std::string("Could not write : No such file or directory\n") : say(MessageSaveFailed);
+  return usage + say(MessageMissingParameters) + "|1|" +
+         (english ? CauseMessagesEnglish[static_cast<int>(FailureCause::NoOutput)]
+                  : MessageMissingInputOrOutput) +
+         "|1|" + DiagnosticErrorCapacity + (english ? "The text is empty\n" : MessageCapacityOver) + "|2|" +
+         DiagnosticBitmapError + saveFailed + "|3|" + usage + "|0|" + VersionLine + "|0|";
 }
 
 const char* const LocaleVariableNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
@@ -338,20 +360,20 @@ struct LocaleCase {
 };
 
 const LocaleCase LocaleCases[] = {
-    {"NoLocale", {}, UserLanguage::Japanese},
-    {"C", {{"LANG", "C"}}, UserLanguage::Japanese},
-    {"Posix", {{"LC_ALL", "POSIX"}}, UserLanguage::Japanese},
-    {"CUtf8", {{"LANG", "C.UTF-8"}}, UserLanguage::Japanese},
+    {"NoLocale", {}, UserLanguage::English},
+    {"C", {{"LANG", "C"}}, UserLanguage::English},
+    {"Posix", {{"LC_ALL", "POSIX"}}, UserLanguage::English},
+    {"CUtf8", {{"LANG", "C.UTF-8"}}, UserLanguage::English},
     {"JapaneseUtf8", {{"LANG", "ja_JP.UTF-8"}}, UserLanguage::Japanese},
     {"JapaneseShiftJis", {{"LC_ALL", "ja_JP.SJIS"}}, UserLanguage::Japanese},
-    {"OtherLanguage", {{"LANG", "de_DE.UTF-8"}}, UserLanguage::Japanese},
-    {"LanguageIgnoredInC", {{"LANGUAGE", "en"}, {"LANG", "C"}}, UserLanguage::Japanese},
+    {"OtherLanguage", {{"LANG", "de_DE.UTF-8"}}, UserLanguage::English},
+    {"LanguageIgnoredInC", {{"LANGUAGE", "ja"}, {"LANG", "C"}}, UserLanguage::English},
     {"LanguageJapanese", {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}}, UserLanguage::Japanese},
+    {"LanguageJapaneseInCUtf8", {{"LANGUAGE", "ja_JP"}, {"LANG", "C.UTF-8"}}, UserLanguage::Japanese},
     {"English", {{"LANG", "en_US.UTF-8"}}, UserLanguage::English},
     {"EnglishAll", {{"LC_ALL", "en_GB.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, UserLanguage::English},
     {"EnglishMessages", {{"LC_MESSAGES", "en_US.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, UserLanguage::English},
-    {"LanguageList", {{"LANGUAGE", "fr:en"}, {"LANG", "de_DE.UTF-8"}}, UserLanguage::English},
-    {"LanguageInCUtf8", {{"LANGUAGE", "en_US"}, {"LANG", "C.UTF-8"}}, UserLanguage::English},
+    {"LanguageList", {{"LANGUAGE", "fr:en"}, {"LANG", "ja_JP.UTF-8"}}, UserLanguage::English},
 };
 
 // Through a pipe the bytes are exactly the stored ones: the code-page-932
@@ -376,7 +398,8 @@ TEST(MessageLanguage, APipeGetsTheMessagesOfTheLocaleByteForByte) {
 }
 
 // The usage and the first message with standard output on a terminal.
-std::string OnTerminal(const std::vector<std::string>& environment, int& exitStatus) {
+std::string OnTerminal(const std::vector<std::string>& environment, int& exitStatus,
+                       const std::vector<std::string>& args = {}, std::string* standardError = nullptr) {
   test::TerminalSession terminal;
   test::TerminalOptions options;
   options.standardOutputToPipe = false;
@@ -388,10 +411,15 @@ std::string OnTerminal(const std::vector<std::string>& environment, int& exitSta
     }
     options.environment.push_back(entry);
   }
-  EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
+  EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
   EXPECT_TRUE(terminal.WaitForExit());
   exitStatus = terminal.exitStatus;
+  if (standardError != nullptr) *standardError = terminal.StandardError();
   return terminal.TerminalOutput();
+}
+
+bool HasHighByte(const std::string& bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 std::string Cp932ToUtf8Oracle(const std::string& cp932) {
@@ -412,8 +440,8 @@ bool LocaleInstalled(const char* name) {
 }
 
 TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
-  const std::string japanese = Joined(UsageLines) + MessageMissingParameters;
-  const std::string english = Joined(UsageLinesEnglish) + MessageMissingParametersEnglish;
+  const std::string japanese = Joined(UsageLines, UsageLineCount) + MessageMissingParameters;
+  const std::string english = Joined(UsageLinesEnglish, UsageLineCountEnglish) + MessageMissingParametersEnglish;
   const std::string japaneseUtf8 = Cp932ToUtf8Oracle(japanese);
   ASSERT_NE(japaneseUtf8.find("パラメータNG。入力、出力指定不足。"), std::string::npos);
   const struct {
@@ -425,8 +453,11 @@ TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
       {"English", {"LANG=en_US.UTF-8"}, english},
       {"EnglishShiftJisTerminal", {"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.SJIS"}, english},
       {"EnglishLanguageOnUtf8", {"LANGUAGE=en", "LANG=C.UTF-8"}, english},
-      {"C", {"LANG=C"}, japanese},
-      {"CUtf8", {"LANG=C.UTF-8"}, japaneseUtf8},
+      {"NoLocale", {}, english},
+      {"C", {"LANG=C"}, english},
+      {"CUtf8", {"LANG=C.UTF-8"}, english},
+      {"JapaneseLanguageOnUtf8", {"LANGUAGE=ja", "LANG=C.UTF-8"}, japaneseUtf8},
+      {"JapaneseShiftJis", {"LANG=ja_JP.SJIS"}, japanese},
       {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, LocaleInstalled("ja_JP.UTF-8") ? japaneseUtf8 : japanese},
       {"JapaneseMessagesUtf8Characters", {"LC_MESSAGES=ja_JP.UTF-8", "LC_CTYPE=C.UTF-8"}, japaneseUtf8},
   };
@@ -434,6 +465,41 @@ TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
     int exitStatus = -1;
     EXPECT_EQ(OnTerminal(c.environment, exitStatus), c.output) << c.name;
     EXPECT_EQ(exitStatus, 1) << c.name;
+  }
+}
+
+// In the C locale, set or left unset, the terminal is ASCII: every run speaks
+// English there, and no byte from 80h (a C1 control on an 8-bit terminal)
+// reaches it, on standard output or with the hints on standard error.
+TEST(MessageLanguage, TheCLocaleGetsEnglishWithoutAByteFrom80h) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string start;  // how standard output begins
+    int exitStatus;
+    std::string hints;  // standard error
+  } runs[] = {
+      {"Usage", {}, UsageLinesEnglish[0], 1, ""},
+      {"Help", {"--help"}, UsageLinesEnglish[0], 0, ""},
+      {"MissingFile", {"/IF/nonexistent-tarvo-dir/m.txt", "/OC"}, "Can't open /nonexistent-tarvo-dir/m.txt \n", 2, ""},
+      {"ValueApart", {"/IT", "Hello", "/OF", "hello.bmp"}, DiagnosticErrorCapacity, 2,
+       "Hint: the value follows the option letters without a space: /ITHello\n"
+       "Hint: the value follows the option letters without a space: /OFhello.bmp\n"},
+      {"DashOption", {"-o", "out.bmp"}, CauseMessagesEnglish[static_cast<int>(FailureCause::NoInput)], 1,
+       "Hint: options start with /; see --help\n"},
+  };
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{}, {"LANG=C"}, {"LC_ALL=POSIX"}, {"LANG=C.UTF-8"}, {"LANGUAGE=ja", "LANG=C"}}) {
+    const std::string locale = environment.empty() ? "unset" : environment.back();
+    for (const auto& run : runs) {
+      int exitStatus = -1;
+      std::string standardError;
+      const std::string shown = OnTerminal(environment, exitStatus, run.args, &standardError);
+      EXPECT_EQ(shown.compare(0, run.start.size(), run.start), 0) << locale << " " << run.name << ": " << shown;
+      EXPECT_FALSE(HasHighByte(shown)) << locale << " " << run.name;
+      EXPECT_EQ(standardError, run.hints) << locale << " " << run.name;
+      EXPECT_EQ(exitStatus, run.exitStatus) << locale << " " << run.name;
+    }
   }
 }
 

@@ -114,21 +114,21 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
 
   const PictureCase cases[] = {
       {"Hello", {"/ITHello"}, 4, 0, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, true},
-      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, 60, "C", 1, 87, 87, prompt, true},
+      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, 60, "ja_JP.SJIS", 1, 87, 87, prompt, true},
       {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, false},
       {"HalvedForANarrowTerminal", {"/ITHello"}, 4, 0, 80, 60, "C.UTF-8", 2, 58, 58, Utf8Prompt, true},
-      {"ThirdForALowTerminal", {"/ITHello", "/S3"}, 3, 0, 200, 40, "C", 3, 29, 29, prompt, true},
+      {"ThirdForALowTerminal", {"/ITHello", "/S3"}, 3, 0, 200, 40, "ja_JP.SJIS", 3, 29, 29, prompt, true},
       {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C.UTF-8", 1, 203, 200,
        std::string("画像が画面640x200を超えるため切れています。/S6以下なら全体が収まります。\n") + Utf8Prompt, false},
-      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C", 1, 203, 200, Cp932Notice(6) + prompt, false},
-      {"CutTooLargeForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "C", 1, 0, 0, Cp932Notice(6) + prompt, false},
+      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "ja_JP.SJIS", 1, 203, 200, Cp932Notice(6) + prompt, false},
+      {"CutTooLargeForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "ja_JP.SJIS", 1, 0, 0, Cp932Notice(6) + prompt, false},
   };
   for (const PictureCase& c : cases) {
     TerminalSession terminal;
     TerminalOptions options;
     options.columns = c.columns;
     options.rows = c.rows;
-    options.environment = {std::string("LC_ALL=") + c.locale};
+    options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + c.locale};
     std::vector<std::string> args = c.args;
     args.push_back("/OC");
     ASSERT_TRUE(terminal.Start(program, args, options)) << c.name;
@@ -209,7 +209,7 @@ TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
     TerminalOptions options;
     options.columns = c.columns;
     options.rows = c.rows;
-    options.environment = {"LC_ALL=C"};
+    options.environment = {"LC_ALL=ja_JP.SJIS"};
     const std::vector<std::string> args = {"/ITHello", "/V" + std::to_string(c.version),
                                            "/S" + std::to_string(c.moduleSize), "/OC"};
     ASSERT_TRUE(terminal.Start(program, args, options)) << name;
@@ -253,7 +253,7 @@ std::string UsageOnTerminal(const char* locale) {
   TerminalSession terminal;
   TerminalOptions options;
   options.standardOutputToPipe = false;
-  options.environment = {std::string("LC_ALL=") + locale};
+  options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + locale};
   EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
   EXPECT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.exitStatus, 1);
@@ -278,9 +278,10 @@ TEST(Utf8Console, AUtf8TerminalReadsTheMessagesAsUtf8) {
 }
 
 TEST(Utf8Console, AnotherCharacterSetOrAPipeGetsTheBytesUnchanged) {
-  EXPECT_EQ(UsageOnTerminal("C"), UsageBytes());
+  EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS"), UsageBytes());
   test::ScopedEnvironment environment;
   environment.Set("LC_ALL", "C.UTF-8");
+  environment.Set("LANGUAGE", "ja");
   const test::ProcessResult piped = test::RunTarvo({});
   EXPECT_EQ(piped.exitStatus, 1);
   EXPECT_EQ(piped.standardOutput, UsageBytes());

@@ -24,13 +24,16 @@ def output_names(args):
 
 def linux_env(display=None):
     """The X display whose clipboard the program reads; None: no desktop, the
-    clipboard is absent, as in DOSBox without a System Manager."""
+    clipboard is absent, as in DOSBox without a System Manager. A Japanese
+    message locale whose character set is not UTF-8: the specified
+    code-page-932 bytes, which the DOS program always prints."""
     env = dict(os.environ)
     env.pop('DISPLAY', None)
     env.pop('WAYLAND_DISPLAY', None)
+    env.pop('LANGUAGE', None)
     if display is not None:
         env['DISPLAY'] = display
-    env['LC_ALL'] = 'C'
+    env['LC_ALL'] = 'ja_JP.SJIS'
     return env
 
 

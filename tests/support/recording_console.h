@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "platform/console.h"
@@ -11,6 +12,8 @@ namespace tarvo::test {
 
 class RecordingConsole : public Console {
  public:
+  // Tests derive from it, and it keeps its notices as one of its own.
+  virtual ~RecordingConsole() = default;
   void Write(const char* bytes, size_t count) override {
     output.append(bytes, count);
     marked.append(bytes, count);
@@ -23,11 +26,20 @@ class RecordingConsole : public Console {
     marked += ']';
   }
   void WaitForKey() override { ++keyWaits; }
+  Console& Notices() override {
+    if (!notices_) notices_ = std::make_unique<RecordingConsole>();
+    return *notices_;
+  }
+  // What went to the notices' stream, as output does for standard output.
+  std::string NoticeOutput() const { return notices_ ? notices_->output : std::string(); }
 
   std::string output;     // program text and user bytes, unchanged, in order
   std::string userBytes;  // the user bytes alone
   std::string marked;     // as output, each piece of user bytes in [ ]
   int keyWaits = 0;
+
+ private:
+  std::unique_ptr<RecordingConsole> notices_;
 };
 
 }  // namespace tarvo::test
