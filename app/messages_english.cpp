@@ -19,7 +19,7 @@ const char NoticeNoTerminalEnglish[] = "No controlling terminal: the screen is n
 
 
 const char* const UsageLinesEnglish[UsageLineCountEnglish] = {
-    "tarvo 14: a text as a QR Code symbol: a BMP, PNG or SVG file, or in the terminal.\n",
+    "tarvo 14: a text as a QR Code symbol in a BMP, PNG or SVG file or the terminal.\n",
     "Usage: tarvo INPUT OUTPUT [OPTION]...\n",
     "Option values follow the letters without a space: /ITHello, not /IT Hello.\n",
     " Input\n",

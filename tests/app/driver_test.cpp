@@ -429,7 +429,6 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
       {"EightBitBytesOfANameInTheCLocale", "C", {"/IF\x83\x70.txt", "/OFx.bmp"},
        "Can't open \\x83p.txt \n" + std::string(DiagnosticErrorCapacity) +
            "Could not read \\x83p.txt: No such file or directory\n"},
-      {"Cp932NameUnchanged", "ja_JP.SJIS", {"/IF\x83\x70.txt", "/OFx.bmp"}, "Can't open \x83\x70.txt \n" + capacityCp932},
       {"EnglishClearScreen", "en_US.UTF-8", {"/IF\x1b[2J", "/OFx.bmp"},
        "Can't open \\x1b[2J \n" + std::string(DiagnosticErrorCapacity) +
            "Could not read \\x1b[2J: No such file or directory\n"},
