@@ -17,7 +17,7 @@ struct Leaf {
 // returns the greatest depth.
 int HuffmanDepths(const Leaf* leaves, int n, uint8_t* depth) {
   uint32_t nodeWeight[MaxSymbols];
-  int16_t parent[2 * MaxSymbols];
+  int16_t parent[2 * MaxSymbols] = {};
   uint8_t nodeDepth[2 * MaxSymbols];
   int nextLeaf = 0;
   int nextNode = 0;
@@ -82,8 +82,9 @@ void BuildCodeLengths(const uint32_t* frequency, int count, int maxBits, uint8_t
   for (int s = 0; s < count && n < 2; ++s) {
     if (frequency[s] == 0) leaves[n++] = {1, static_cast<uint16_t>(s)};
   }
-  std::sort(leaves, leaves + n,
-            [](const Leaf& a, const Leaf& b) { return a.weight != b.weight ? a.weight < b.weight : a.symbol < b.symbol; });
+  std::sort(leaves, leaves + n, [](const Leaf& a, const Leaf& b) {
+    return a.weight != b.weight ? a.weight < b.weight : a.symbol < b.symbol;
+  });
   uint8_t depth[MaxSymbols];
   // Halving every weight (rounding up keeps them above 0 and in order)
   // flattens the tree until its deepest leaf fits.

@@ -23,7 +23,8 @@ constexpr int ChainLimit = 32;
 constexpr uint32_t HashBytes = 8;
 
 // The order in which a dynamic block header lists the code length code's lengths.
-constexpr uint8_t LengthCodeOrder[LengthCodeSymbols] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr uint8_t LengthCodeOrder[LengthCodeSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 void FlushOutput(DeflateStream& s) {
   if (s.outputCount == 0) return;
@@ -101,6 +102,7 @@ void Insert(DeflateStream& s, uint32_t position) {
 }
 
 // How many of the first limit bytes at a and b agree, eight at a time.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first differing byte is the lowest");
 uint16_t CommonLength(const uint8_t* a, const uint8_t* b, uint16_t limit) {
   uint16_t length = 0;
   while (length + 8 <= limit) {
@@ -109,7 +111,6 @@ uint16_t CommonLength(const uint8_t* a, const uint8_t* b, uint16_t limit) {
     std::memcpy(&x, a + length, 8);
     std::memcpy(&y, b + length, 8);
     if (x != y) {
-      // The first differing byte is the lowest on a little-endian machine.
       const uint64_t differ = x ^ y;
       return static_cast<uint16_t>(length + __builtin_ctzll(differ) / 8);
     }
@@ -125,7 +126,7 @@ struct Match {
 };
 
 // The longest earlier string (the closest of equal length) matching the bytes
-// at position, at most limit long; its length is below MinMatch when none is.
+// at position, at most limit long; length 0 when none is MinMatch long.
 Match LongestMatch(const DeflateStream& s, uint32_t position, uint16_t limit) {
   Match best{0, 0};
   if (limit < MinMatch) return best;
@@ -189,8 +190,8 @@ void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
   uint32_t p = start;
   while (p < end) {
     const uint32_t rest = end - p;
-    const Match match = rest >= HashBytes ? LongestMatch(s, p, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch))
-                                          : Match{0, 0};
+    const Match match =
+        rest >= HashBytes ? LongestMatch(s, p, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch)) : Match{0, 0};
     const uint32_t next = p + (match.length != 0 ? match.length : 1u);
     if (match.length != 0) {
       EmitMatch(s, match.length, match.distance);
@@ -243,7 +244,8 @@ int RunLengthCodes(const uint8_t* lengths, int count, uint16_t* codes) {
     while (i + run < count && lengths[i + run] == value) ++run;
     i += run;
     if (value == 0) {
-      for (; run >= 11; run -= run > 138 ? 138 : run) codes[n++] = static_cast<uint16_t>(18 | ((run > 138 ? 127 : run - 11) << 8));
+      for (; run >= 11; run -= run > 138 ? 138 : run)
+        codes[n++] = static_cast<uint16_t>(18 | ((run > 138 ? 127 : run - 11) << 8));
       if (run >= 3) {
         codes[n++] = static_cast<uint16_t>(17 | ((run - 3) << 8));
         run = 0;
@@ -251,7 +253,8 @@ int RunLengthCodes(const uint8_t* lengths, int count, uint16_t* codes) {
     } else {
       codes[n++] = value;
       --run;
-      for (; run >= 3; run -= run > 6 ? 6 : run) codes[n++] = static_cast<uint16_t>(16 | ((run > 6 ? 3 : run - 3) << 8));
+      for (; run >= 3; run -= run > 6 ? 6 : run)
+        codes[n++] = static_cast<uint16_t>(16 | ((run > 6 ? 3 : run - 3) << 8));
     }
     for (; run > 0; --run) codes[n++] = value;
   }

@@ -1,8 +1,7 @@
 #include "output/deflate_stream.h"
 
-#include <zlib.h>
-
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -148,7 +147,8 @@ TEST(DeflateStream, ImagesOfEveryModuleSizeInflate) {
       Bytes quiet(1 + static_cast<size_t>((modules * moduleSize + 7) / 8), 0xFF);
       quiet[0] = 0;
       runs.push_back({quiet, static_cast<uint32_t>(4 * moduleSize)});
-      for (int r = 0; r < modules - 8; ++r) runs.push_back({ModuleRow(modules, moduleSize, seed), static_cast<uint32_t>(moduleSize)});
+      for (int r = 0; r < modules - 8; ++r)
+        runs.push_back({ModuleRow(modules, moduleSize, seed), static_cast<uint32_t>(moduleSize)});
       runs.push_back({quiet, static_cast<uint32_t>(4 * moduleSize)});
       RoundTrip(runs);
     }
@@ -159,7 +159,8 @@ TEST(DeflateStream, ImagesOfEveryModuleSizeInflate) {
 // worth; the sink gets every piece no larger than the output buffer.
 TEST(DeflateStream, ManyBlocksAndPieces) {
   std::vector<RowRun> runs;
-  for (uint32_t seed = 1; seed <= 12; ++seed) runs.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
+  for (uint32_t seed = 1; seed <= 12; ++seed)
+    runs.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
   const Collected collected = RoundTrip(runs);
   ASSERT_GT(collected.pieces.size(), 2u);
   for (size_t piece : collected.pieces) {
