@@ -236,27 +236,36 @@ void MoveToLastCopy(DeflateStream& s, uint32_t first, size_t length, uint32_t la
 
 // The code lengths of both alphabets, run-length coded as the block header
 // has them: symbol (0 to 18) in the low byte, its extra bits' value above.
+// Zeros go in runs of 11 to 138 (18) and 3 to 10 (17); another length once,
+// then in repeats of 3 to 6 (16); what is left over, one by one.
 int RunLengthCodes(const uint8_t* lengths, int count, uint16_t* codes) {
   int n = 0;
+  auto put = [&](int symbol, int extra) { codes[n++] = static_cast<uint16_t>(symbol | (extra << 8)); };
   for (int i = 0; i < count;) {
     const uint8_t value = lengths[i];
     int run = 1;
     while (i + run < count && lengths[i + run] == value) ++run;
     i += run;
     if (value == 0) {
-      for (; run >= 11; run -= run > 138 ? 138 : run)
-        codes[n++] = static_cast<uint16_t>(18 | ((run > 138 ? 127 : run - 11) << 8));
+      while (run >= 11) {
+        const int piece = run < 138 ? run : 138;
+        put(18, piece - 11);
+        run -= piece;
+      }
       if (run >= 3) {
-        codes[n++] = static_cast<uint16_t>(17 | ((run - 3) << 8));
+        put(17, run - 3);
         run = 0;
       }
     } else {
-      codes[n++] = value;
+      put(value, 0);
       --run;
-      for (; run >= 3; run -= run > 6 ? 6 : run)
-        codes[n++] = static_cast<uint16_t>(16 | ((run > 6 ? 3 : run - 3) << 8));
+      while (run >= 3) {
+        const int piece = run < 6 ? run : 6;
+        put(16, piece - 3);
+        run -= piece;
+      }
     }
-    for (; run > 0; --run) codes[n++] = value;
+    for (; run > 0; --run) put(value, 0);
   }
   return n;
 }

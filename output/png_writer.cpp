@@ -85,7 +85,7 @@ int16_t WriteThroughLibrary(const PngLibrary& lib, FILE* stream, const QrEncoder
   if (png == nullptr) return 0;
   png_infop info = lib.create_info_struct(png);
   // Only plain data lives between setjmp and the longjmp of an error.
-  png_byte row[MaxPixelRowBytes + 1];
+  png_byte row[MaxPixelRowBytes + 1];  // the filter byte, then the pixels
   DeflateStream deflate;
   // libpng reports its errors by longjmp alone.
   if (info == nullptr || setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {  // NOLINT(cert-err52-cpp)

@@ -169,17 +169,26 @@ TEST(DeflateStream, ManyBlocksAndPieces) {
   }
 }
 
-// The matches the search finds among earlier rows keep the stream far
-// smaller than its bytes, and repeats cost a few bits each.
-TEST(DeflateStream, RepeatedAndRecurringRowsCompress) {
+// Bytes of the stream of 40 module rows of 157 modules 20 pixels wide (394
+// bytes), drawn in turn from `distinct` different rows, each row count times.
+size_t StreamBytesOfRecurringRows(int distinct, uint32_t count) {
   uint32_t seed = 5;
   std::vector<Bytes> rows;
-  for (int r = 0; r < 4; ++r) rows.push_back(ModuleRow(157, 20, seed));
+  for (int r = 0; r < distinct; ++r) rows.push_back(ModuleRow(157, 20, seed));
   std::vector<RowRun> runs;
-  for (int r = 0; r < 40; ++r) runs.push_back({rows[static_cast<size_t>(r) % rows.size()], 20});
-  const Collected collected = RoundTrip(runs);
-  // 40 rows of 394 bytes, each 20 times: 315,200 bytes.
-  EXPECT_LT(collected.bytes.size(), 2000u);
+  for (int r = 0; r < 40; ++r) runs.push_back({rows[static_cast<size_t>(r % distinct)], count});
+  return RoundTrip(runs).bytes.size();
+}
+
+// A repeated row costs a few matches one row back, under 3 of its 394 bytes;
+// a row seen four rows before is found in the window, so 40 rows from 4
+// cost less than a third of 40 different ones.
+TEST(DeflateStream, RepeatsCostBitsAndRecurringRowsAreFound) {
+  const size_t once = StreamBytesOfRecurringRows(4, 1);
+  const size_t repeated = StreamBytesOfRecurringRows(4, 20);
+  EXPECT_LT(repeated - once, 40u * 19u * 3u) << once << " bytes once, " << repeated << " repeated";
+  const size_t different = StreamBytesOfRecurringRows(40, 1);
+  EXPECT_LT(once * 3, different) << once << " bytes from 4 rows, " << different << " from 40";
 }
 
 }  // namespace
