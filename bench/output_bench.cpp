@@ -59,7 +59,8 @@ BENCHMARK(BM_WriteBmpFile)
     ->ArgsProduct({{1, 10, 25, 33, 38}, {1, 4, 20}})
     ->Unit(benchmark::kMicrosecond);
 
-// The PNG file, to /dev/null: the rows through libpng's compression.
+// The PNG file, to /dev/null: each module row's first row searched, its repeats
+// matches one row back, libpng writing the chunks.
 void BM_WritePngFile(benchmark::State& state) {
   const int16_t version = static_cast<int16_t>(state.range(0));
   const int16_t moduleSize = static_cast<int16_t>(state.range(1));
@@ -77,7 +78,7 @@ void BM_WritePngFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePngFile)
     ->ArgNames({"version", "size"})
-    ->ArgsProduct({{1, 33}, {4, 20}})
+    ->ArgsProduct({{1, 33}, {1, 4, 20}})
     ->Unit(benchmark::kMicrosecond);
 
 // The SVG file, to /dev/null: one stroke per run of dark modules.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "output/deflate_stream.h"
 #include "output/raster.h"
 #include "platform/output_file.h"
 #include "platform/png_library.h"
@@ -12,17 +13,7 @@ namespace tarvo {
 namespace {
 
 constexpr png_uint_32 PixelsPerMetre = 3780;  // 96 dots per inch, as the BMP says
-
-// Every image row of one module row is the same bytes, repeated moduleSize
-// times at a distance of one row. Unfiltered rows at level 6 give the
-// smallest file of any filter, level and strategy that costs no more time:
-// the faster levels, the Up filter and the run-length strategy lose the
-// matches between module rows and write files 1.3 to 6 times as large;
-// levels 7 to 9 save 6% at 1.1 to 4.6 times the instructions.
-constexpr int CompressionLevel = 6;
-constexpr int CompressionStrategy = 0;  // Z_DEFAULT_STRATEGY
-// One IDAT chunk holds the compressed image of every symbol at every module size.
-constexpr size_t CompressionBufferBytes = 65536;
+constexpr png_byte FilterNone = 0;
 
 // Where libpng's bytes go: the file buffer until a write fails.
 struct PngSink {
@@ -47,26 +38,43 @@ ssize_t WriteToSink(void* cookie, const char* data, size_t length) {
 // libpng's warnings (none arise from what is written here) go unsaid.
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// The header chunks, then every image row from the top: a row is packed
-// again only where its module row changes.
-void WriteRows(const PngLibrary& lib, png_structp png, png_infop info, const QrEncoder& enc, int16_t moduleSize,
-               int16_t sidePixels, int16_t reverse, png_bytep row) {
+// The compressed image goes out as IDAT chunks, one per piece of the stream.
+struct IdatTarget {
+  const PngLibrary* lib;
+  png_structp png;
+};
+
+void WriteIdatChunk(void* context, const char* bytes, size_t count) {
+  const IdatTarget& target = *static_cast<const IdatTarget*>(context);
+  static constexpr png_byte Idat[5] = {'I', 'D', 'A', 'T', 0};
+  target.lib->write_chunk(target.png, Idat, reinterpret_cast<png_const_bytep>(bytes), count);
+}
+
+// The header chunks through libpng, then the image data compressed here: the
+// image rows of one module row are the same bytes, so each module row is
+// packed once (after its filter byte) and compressed as that many repeats.
+void WriteRows(const PngLibrary& lib, png_structp png, png_infop info, DeflateStream& deflate, const QrEncoder& enc,
+               int16_t moduleSize, int16_t sidePixels, int16_t reverse, png_bytep row) {
   const png_uint_32 side = static_cast<png_uint_32>(sidePixels);
   lib.set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   lib.set_pHYs(png, info, PixelsPerMetre, PixelsPerMetre, PNG_RESOLUTION_METER);
   lib.write_info(png, info);
+  IdatTarget target{&lib, png};
+  StartDeflateStream(deflate, WriteIdatChunk, &target);
   const int16_t rowBytes = static_cast<int16_t>((sidePixels + 7) / 8);
-  int16_t packedRow = -2;  // no module row is -2
-  for (int16_t y = 0; y < sidePixels; ++y) {
+  row[0] = FilterNone;
+  for (int16_t y = 0; y < sidePixels;) {
     const int16_t moduleRow = ModuleRowOfPixelRow(enc, moduleSize, y);
-    if (moduleRow != packedRow) {
-      PackPixelRow(enc, moduleSize, moduleRow, reverse, rowBytes, row);
-      packedRow = moduleRow;
-    }
-    lib.write_row(png, row);
+    int16_t end = static_cast<int16_t>(y + 1);
+    while (end < sidePixels && ModuleRowOfPixelRow(enc, moduleSize, end) == moduleRow) ++end;
+    PackPixelRow(enc, moduleSize, moduleRow, reverse, rowBytes, row + 1);
+    DeflateRepeatedRow(deflate, row, static_cast<size_t>(rowBytes) + 1, static_cast<uint32_t>(end - y));
+    y = end;
   }
-  lib.write_end(png, info);
+  FinishDeflateStream(deflate);
+  static constexpr png_byte Iend[5] = {'I', 'E', 'N', 'D', 0};
+  lib.write_chunk(png, Iend, nullptr, 0);
 }
 
 // The image through libpng into the stream; 0 after an error, a failed
@@ -77,18 +85,15 @@ int16_t WriteThroughLibrary(const PngLibrary& lib, FILE* stream, const QrEncoder
   if (png == nullptr) return 0;
   png_infop info = lib.create_info_struct(png);
   // Only plain data lives between setjmp and the longjmp of an error.
-  png_byte row[MaxPixelRowBytes];
+  png_byte row[MaxPixelRowBytes + 1];  // the filter byte, then the pixels
+  DeflateStream deflate;
   // libpng reports its errors by longjmp alone.
   if (info == nullptr || setjmp(*lib.set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {  // NOLINT(cert-err52-cpp)
     lib.destroy_write_struct(&png, &info);
     return 0;
   }
   lib.init_io(png, stream);
-  lib.set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  lib.set_compression_level(png, CompressionLevel);
-  lib.set_compression_strategy(png, CompressionStrategy);
-  lib.set_compression_buffer_size(png, CompressionBufferBytes);
-  WriteRows(lib, png, info, enc, moduleSize, sidePixels, reverse, row);
+  WriteRows(lib, png, info, deflate, enc, moduleSize, sidePixels, reverse, row);
   lib.destroy_write_struct(&png, &info);
   return 1;
 }

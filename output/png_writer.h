@@ -1,4 +1,5 @@
-// The raster as a PNG file: 1-bit greyscale (0 black, 1 white), through libpng.
+// The raster as a PNG file: 1-bit greyscale (0 black, 1 white), its chunks
+// written by libpng, its image data compressed by the deflate stream.
 #pragma once
 
 #include <cstdint>

@@ -15,15 +15,10 @@ struct PngLibrary {
   decltype(&png_destroy_write_struct) destroy_write_struct;
   decltype(&png_set_longjmp_fn) set_longjmp_fn;
   decltype(&png_init_io) init_io;
-  decltype(&png_set_filter) set_filter;
-  decltype(&png_set_compression_level) set_compression_level;
-  decltype(&png_set_compression_strategy) set_compression_strategy;
-  decltype(&png_set_compression_buffer_size) set_compression_buffer_size;
   decltype(&png_set_IHDR) set_IHDR;
   decltype(&png_set_pHYs) set_pHYs;
   decltype(&png_write_info) write_info;
-  decltype(&png_write_row) write_row;
-  decltype(&png_write_end) write_end;
+  decltype(&png_write_chunk) write_chunk;
   // An error function for png_create_write_struct that prints nothing (the
   // program writes nothing to standard error) and leaves by libpng's longjmp.
   png_error_ptr jump_on_error;

@@ -31,13 +31,8 @@ bool FindAll(void* library, PngLibrary& png) {
          Find(library, "png_create_info_struct", png.create_info_struct) &&
          Find(library, "png_destroy_write_struct", png.destroy_write_struct) &&
          Find(library, "png_set_longjmp_fn", png.set_longjmp_fn) && Find(library, "png_init_io", png.init_io) &&
-         Find(library, "png_set_filter", png.set_filter) &&
-         Find(library, "png_set_compression_level", png.set_compression_level) &&
-         Find(library, "png_set_compression_strategy", png.set_compression_strategy) &&
-         Find(library, "png_set_compression_buffer_size", png.set_compression_buffer_size) &&
          Find(library, "png_set_IHDR", png.set_IHDR) && Find(library, "png_set_pHYs", png.set_pHYs) &&
-         Find(library, "png_write_info", png.write_info) && Find(library, "png_write_row", png.write_row) &&
-         Find(library, "png_write_end", png.write_end);
+         Find(library, "png_write_info", png.write_info) && Find(library, "png_write_chunk", png.write_chunk);
 }
 
 }  // namespace

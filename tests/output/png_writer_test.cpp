@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "output/raster.h"
 #include "qr/encode_symbol.h"
@@ -141,6 +142,28 @@ TEST_F(PngFixture, EveryPixelFollowsIsDarkPixelAtAnyWidth) {
       const auto enc = PatternMatrix(side);
       ASSERT_EQ(Write(*enc, moduleSize, 0), 1);
       ReadAndCompare(*enc, moduleSize, 0);
+    }
+  }
+}
+
+// The compressed rows at every module size, light on dark too, for the
+// sides of versions 1, 10 and 38 (the largest, at a few sizes).
+TEST_F(PngFixture, EveryModuleSizeReadsBackInBothColourings) {
+  struct SizeCase {
+    int16_t side;
+    std::vector<int16_t> moduleSizes;
+  };
+  std::vector<int16_t> all;
+  for (int16_t m = 1; m <= 20; ++m) all.push_back(m);
+  const SizeCase cases[] = {{21, all}, {57, all}, {169, {1, 7, 20}}};
+  for (const SizeCase& c : cases) {
+    const auto enc = PatternMatrix(c.side);
+    for (int16_t moduleSize : c.moduleSizes) {
+      for (int16_t reverse : {int16_t{0}, int16_t{1}}) {
+        SCOPED_TRACE(::testing::Message() << "side " << c.side << ", module size " << moduleSize << ", reverse " << reverse);
+        ASSERT_EQ(Write(*enc, moduleSize, reverse), 1);
+        ReadAndCompare(*enc, moduleSize, reverse);
+      }
     }
   }
 }

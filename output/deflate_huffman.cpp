@@ -1,0 +1,118 @@
+#include "output/deflate_huffman.h"
+
+#include <algorithm>
+
+namespace tarvo {
+namespace {
+
+constexpr int MaxSymbols = 286;
+
+struct Leaf {
+  uint32_t weight;
+  uint16_t symbol;
+};
+
+// Depths in a Huffman tree of n >= 2 leaves sorted by weight, built from two
+// queues (the leaves, and the inner nodes, which arise in order of weight);
+// returns the greatest depth.
+int HuffmanDepths(const Leaf* leaves, int n, uint8_t* depth) {
+  uint32_t nodeWeight[MaxSymbols];
+  int16_t parent[2 * MaxSymbols] = {};
+  uint8_t nodeDepth[2 * MaxSymbols];
+  int nextLeaf = 0;
+  int nextNode = 0;
+  int nodes = 0;
+  auto weight = [&](int i) { return i < n ? leaves[i].weight : nodeWeight[i - n]; };
+  auto takeLightest = [&]() {
+    if (nextLeaf < n && (nextNode >= nodes || leaves[nextLeaf].weight <= nodeWeight[nextNode])) return nextLeaf++;
+    return n + nextNode++;
+  };
+  for (int k = 0; k < n - 1; ++k) {
+    const int a = takeLightest();
+    const int b = takeLightest();
+    nodeWeight[nodes] = weight(a) + weight(b);
+    parent[a] = static_cast<int16_t>(n + nodes);
+    parent[b] = static_cast<int16_t>(n + nodes);
+    ++nodes;
+  }
+  // A parent always comes after its children.
+  const int root = n + nodes - 1;
+  nodeDepth[root] = 0;
+  int deepest = 0;
+  for (int i = root - 1; i >= 0; --i) {
+    nodeDepth[i] = static_cast<uint8_t>(nodeDepth[parent[i]] + 1);
+    if (i < n) {
+      depth[i] = nodeDepth[i];
+      deepest = std::max(deepest, int{nodeDepth[i]});
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+DeflateLengthCode LengthCodeOf(uint16_t length) {
+  if (length == 258) return {285, 0, 258};
+  const unsigned v = length - 3u;
+  if (v < 8) return {static_cast<uint16_t>(257 + v), 0, length};
+  // Four symbols for each power of two from 8: the two bits below the top one pick the symbol.
+  const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(v));
+  const unsigned pick = (v >> (top - 2)) & 3u;
+  return {static_cast<uint16_t>(257 + 4 * (top - 1) + pick), static_cast<uint8_t>(top - 2),
+          static_cast<uint16_t>(((4u | pick) << (top - 2)) + 3)};
+}
+
+DeflateDistanceCode DistanceCodeOf(uint16_t distance) {
+  const unsigned v = distance - 1u;
+  if (v < 4) return {static_cast<uint8_t>(v), 0, distance};
+  // Two symbols for each power of two from 4: the bit below the top one picks the symbol.
+  const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(v));
+  const unsigned pick = (v >> (top - 1)) & 1u;
+  return {static_cast<uint8_t>(2 * top + pick), static_cast<uint8_t>(top - 1),
+          static_cast<uint16_t>(((2u | pick) << (top - 1)) + 1)};
+}
+
+void BuildCodeLengths(const uint32_t* frequency, int count, int maxBits, uint8_t* lengths) {
+  Leaf leaves[MaxSymbols];
+  int n = 0;
+  for (int s = 0; s < count; ++s) {
+    lengths[s] = 0;
+    if (frequency[s] != 0) leaves[n++] = {frequency[s], static_cast<uint16_t>(s)};
+  }
+  for (int s = 0; s < count && n < 2; ++s) {
+    if (frequency[s] == 0) leaves[n++] = {1, static_cast<uint16_t>(s)};
+  }
+  std::sort(leaves, leaves + n, [](const Leaf& a, const Leaf& b) {
+    return a.weight != b.weight ? a.weight < b.weight : a.symbol < b.symbol;
+  });
+  uint8_t depth[MaxSymbols];
+  // Halving every weight (rounding up keeps them above 0 and in order)
+  // flattens the tree until its deepest leaf fits.
+  while (HuffmanDepths(leaves, n, depth) > maxBits) {
+    for (int i = 0; i < n; ++i) leaves[i].weight = (leaves[i].weight + 1) / 2;
+  }
+  for (int i = 0; i < n; ++i) lengths[leaves[i].symbol] = depth[i];
+}
+
+void BuildCanonicalCodes(const uint8_t* lengths, int count, uint16_t* codes) {
+  uint16_t lengthCount[DeflateMaxCodeBits + 1] = {};
+  for (int s = 0; s < count; ++s) ++lengthCount[lengths[s]];
+  lengthCount[0] = 0;
+  uint16_t next[DeflateMaxCodeBits + 1] = {};
+  unsigned code = 0;
+  for (int bits = 1; bits <= DeflateMaxCodeBits; ++bits) {
+    code = (code + lengthCount[bits - 1]) << 1;
+    next[bits] = static_cast<uint16_t>(code);
+  }
+  for (int s = 0; s < count; ++s) {
+    const int bits = lengths[s];
+    codes[s] = 0;
+    if (bits == 0) continue;
+    const unsigned value = next[bits]++;
+    unsigned reversed = 0;
+    for (int b = 0; b < bits; ++b) reversed |= ((value >> b) & 1u) << (bits - 1 - b);
+    codes[s] = static_cast<uint16_t>(reversed);
+  }
+}
+
+}  // namespace tarvo

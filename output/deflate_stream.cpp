@@ -1,0 +1,379 @@
+#include "output/deflate_stream.h"
+
+#include <cstring>
+
+#include "output/deflate_huffman.h"
+
+namespace tarvo {
+namespace {
+
+constexpr uint32_t AdlerModulus = 65521;
+constexpr uint16_t EndOfBlock = 256;
+constexpr int LiteralSymbols = 286;
+constexpr int DistanceSymbols = 30;
+constexpr int LengthCodeSymbols = 19;
+constexpr int LengthCodeBits = 7;
+constexpr uint16_t MinMatch = 3;
+constexpr uint16_t MaxMatch = 258;
+// Candidates looked at for one position.
+constexpr int ChainLimit = 32;
+// A string is looked up by its first eight bytes: a shorter match costs about
+// as many bits as its literals, and in rows of few distinct bytes the
+// shorter strings' chains are long.
+constexpr uint32_t HashBytes = 8;
+
+// The order in which a dynamic block header lists the code length code's lengths.
+constexpr uint8_t LengthCodeOrder[LengthCodeSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+void FlushOutput(DeflateStream& s) {
+  if (s.outputCount == 0) return;
+  s.sink(s.context, reinterpret_cast<const char*>(s.output), s.outputCount);
+  s.outputCount = 0;
+}
+
+void PutByte(DeflateStream& s, uint8_t byte) {
+  s.output[s.outputCount++] = byte;
+  if (s.outputCount == DeflateOutputBytes) FlushOutput(s);
+}
+
+// Bits go out from the least significant end (up to 32 at a time).
+void PutBits(DeflateStream& s, uint32_t value, int count) {
+  s.bitBuffer |= static_cast<uint64_t>(value) << s.bitCount;
+  s.bitCount += count;
+  while (s.bitCount >= 8) {
+    PutByte(s, static_cast<uint8_t>(s.bitBuffer));
+    s.bitBuffer >>= 8;
+    s.bitCount -= 8;
+  }
+}
+
+void AlignToByte(DeflateStream& s) {
+  if (s.bitCount > 0) PutBits(s, 0, 8 - s.bitCount);
+}
+
+// Adler-32 of count copies of a row: one pass over the row (its sums cannot
+// overflow 64 bits), then each copy added from the row's own sums (sum: the
+// bytes' sum; weighted: each byte times the bytes from it to the row's end).
+void AddToAdler(DeflateStream& s, const uint8_t* row, size_t length, uint32_t count) {
+  uint64_t sum = 0;
+  uint64_t weighted = 0;
+  for (size_t i = 0; i < length; ++i) {
+    sum += row[i];
+    weighted += sum;
+  }
+  sum %= AdlerModulus;
+  weighted %= AdlerModulus;
+  const uint64_t rowLength = length % AdlerModulus;
+  for (uint32_t c = 0; c < count; ++c) {
+    s.adlerWeighted = static_cast<uint32_t>((s.adlerWeighted + rowLength * s.adlerSum + weighted) % AdlerModulus);
+    s.adlerSum = static_cast<uint32_t>((s.adlerSum + sum) % AdlerModulus);
+  }
+}
+
+uint32_t Position(const DeflateStream& s) { return s.windowStart + s.windowFill; }
+
+// Keeps the last window's worth of bytes when the row would not fit.
+void AppendToWindow(DeflateStream& s, const uint8_t* bytes, size_t length) {
+  if (s.windowFill + length > sizeof s.window) {
+    const uint32_t drop = s.windowFill - DeflateWindowBytes;
+    std::memmove(s.window, s.window + drop, DeflateWindowBytes);
+    s.windowStart += drop;
+    s.windowFill = DeflateWindowBytes;
+  }
+  std::memcpy(s.window + s.windowFill, bytes, length);
+  s.windowFill += static_cast<uint32_t>(length);
+}
+
+const uint8_t* At(const DeflateStream& s, uint32_t position) { return s.window + (position - s.windowStart); }
+
+// The hash of the HashBytes bytes at position.
+uint32_t HashAt(const DeflateStream& s, uint32_t position) {
+  uint64_t bytes;
+  static_assert(HashBytes == sizeof bytes, "the hash reads one word");
+  std::memcpy(&bytes, At(s, position), sizeof bytes);
+  return static_cast<uint32_t>((bytes * 0x9E3779B97F4A7C15u) >> 49);  // 15 bits
+}
+
+void Insert(DeflateStream& s, uint32_t position) {
+  const uint32_t slot = HashAt(s, position);
+  s.previous[position % DeflateWindowBytes] = s.head[slot];
+  s.head[slot] = position + 1;
+}
+
+// How many of the first limit bytes at a and b agree, eight at a time.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first differing byte is the lowest");
+uint16_t CommonLength(const uint8_t* a, const uint8_t* b, uint16_t limit) {
+  uint16_t length = 0;
+  while (length + 8 <= limit) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) {
+      const uint64_t differ = x ^ y;
+      return static_cast<uint16_t>(length + __builtin_ctzll(differ) / 8);
+    }
+    length = static_cast<uint16_t>(length + 8);
+  }
+  while (length < limit && a[length] == b[length]) ++length;
+  return length;
+}
+
+struct Match {
+  uint16_t length;
+  uint16_t distance;
+};
+
+// The longest earlier string (the closest of equal length) matching the bytes
+// at position, at most limit long; length 0 when none is MinMatch long.
+Match LongestMatch(const DeflateStream& s, uint32_t position, uint16_t limit) {
+  Match best{0, 0};
+  if (limit < MinMatch) return best;
+  const uint8_t* here = At(s, position);
+  uint32_t candidate = s.head[HashAt(s, position)];
+  for (int chain = 0; chain < ChainLimit && candidate != 0; ++chain) {
+    const uint32_t from = candidate - 1;
+    const uint32_t distance = position - from;
+    if (distance > DeflateWindowBytes || from < s.windowStart) break;
+    const uint8_t* there = At(s, from);
+    if (there[best.length] == here[best.length]) {
+      const uint16_t length = CommonLength(there, here, limit);
+      if (length > best.length) {
+        best = {length, static_cast<uint16_t>(distance)};
+        if (length >= limit) break;
+      }
+    }
+    const uint32_t next = s.previous[from % DeflateWindowBytes];
+    if (next >= candidate) break;  // the slot was taken by a later position
+    candidate = next;
+  }
+  if (best.length < MinMatch) best.length = 0;
+  return best;
+}
+
+void WriteBlock(DeflateStream& s, int last);
+
+void AddSymbol(DeflateStream& s, DeflateSymbol symbol) {
+  s.symbols[s.symbolCount++] = symbol;
+  if (s.symbolCount == DeflateBlockSymbols) WriteBlock(s, 0);
+}
+
+void EmitLiteral(DeflateStream& s, uint8_t byte) {
+  ++s.literalFrequency[byte];
+  AddSymbol(s, {byte, 0});
+}
+
+void EmitMatch(DeflateStream& s, uint16_t length, uint16_t distance) {
+  ++s.literalFrequency[LengthCodeOf(length).symbol];
+  ++s.distanceFrequency[DistanceCodeOf(distance).symbol];
+  AddSymbol(s, {length, distance});
+}
+
+// total bytes that repeat the bytes distance back, as matches; a tail too
+// short for a match goes as literals.
+void EmitRepeat(DeflateStream& s, uint32_t position, uint64_t total, uint16_t distance) {
+  while (total >= MinMatch) {
+    uint16_t length = total > MaxMatch ? MaxMatch : static_cast<uint16_t>(total);
+    // Leave no tail of one or two bytes.
+    if (total - length > 0 && total - length < MinMatch) length = static_cast<uint16_t>(total - MinMatch);
+    EmitMatch(s, length, distance);
+    total -= length;
+    position += length;
+  }
+  for (; total > 0; --total, ++position) EmitLiteral(s, *At(s, position - distance));
+}
+
+// Matches and literals for the bytes [start, end) already in the window,
+// each the longest match found where one is, else a literal.
+void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
+  uint32_t p = start;
+  while (p < end) {
+    const uint32_t rest = end - p;
+    const Match match =
+        rest >= HashBytes ? LongestMatch(s, p, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch)) : Match{0, 0};
+    const uint32_t next = p + (match.length != 0 ? match.length : 1u);
+    if (match.length != 0) {
+      EmitMatch(s, match.length, match.distance);
+    } else {
+      EmitLiteral(s, *At(s, p));
+    }
+    for (; p < next; ++p) {
+      if (p + HashBytes <= end) Insert(s, p);
+    }
+  }
+}
+
+// Copies of a row after the first into the window; those older than a
+// window's worth are never read, so they only move the window on.
+void AppendRepeats(DeflateStream& s, const uint8_t* row, size_t length, uint32_t copies) {
+  const uint32_t kept = static_cast<uint32_t>(DeflateWindowBytes / length + 1);
+  if (copies > kept) {
+    s.windowStart += s.windowFill + static_cast<uint32_t>((copies - kept) * length);
+    s.windowFill = 0;
+    copies = kept;
+  }
+  for (uint32_t c = 0; c < copies; ++c) AppendToWindow(s, row, length);
+}
+
+// The hash chains' entries of a row's first copy become those of its last
+// copy, the same bytes nearer on: each string is found once, at its nearest.
+void MoveToLastCopy(DeflateStream& s, uint32_t first, size_t length, uint32_t last) {
+  const uint32_t end = first + static_cast<uint32_t>(length);
+  const uint32_t shift = last - first;
+  if (shift == 0 || length < HashBytes) return;
+  const uint32_t entries = static_cast<uint32_t>(length) - HashBytes + 1;
+  uint32_t moved[DeflateMaxRowBytes];
+  // An entry pointing into the first copy follows it; older ones stay.
+  auto follow = [&](uint32_t entry) { return entry > first && entry <= end ? entry + shift : entry; };
+  for (uint32_t i = 0; i < entries; ++i) moved[i] = follow(s.previous[(first + i) % DeflateWindowBytes]);
+  for (uint32_t i = 0; i < entries; ++i) {
+    s.previous[(last + i) % DeflateWindowBytes] = moved[i];
+    const uint32_t slot = HashAt(s, last + i);
+    s.head[slot] = follow(s.head[slot]);
+  }
+}
+
+// The code lengths of both alphabets, run-length coded as the block header
+// has them: symbol (0 to 18) in the low byte, its extra bits' value above.
+// Zeros go in runs of 11 to 138 (18) and 3 to 10 (17); another length once,
+// then in repeats of 3 to 6 (16); what is left over, one by one.
+int RunLengthCodes(const uint8_t* lengths, int count, uint16_t* codes) {
+  int n = 0;
+  auto put = [&](int symbol, int extra) { codes[n++] = static_cast<uint16_t>(symbol | (extra << 8)); };
+  for (int i = 0; i < count;) {
+    const uint8_t value = lengths[i];
+    int run = 1;
+    while (i + run < count && lengths[i + run] == value) ++run;
+    i += run;
+    if (value == 0) {
+      while (run >= 11) {
+        const int piece = run < 138 ? run : 138;
+        put(18, piece - 11);
+        run -= piece;
+      }
+      if (run >= 3) {
+        put(17, run - 3);
+        run = 0;
+      }
+    } else {
+      put(value, 0);
+      --run;
+      while (run >= 3) {
+        const int piece = run < 6 ? run : 6;
+        put(16, piece - 3);
+        run -= piece;
+      }
+    }
+    for (; run > 0; --run) put(value, 0);
+  }
+  return n;
+}
+
+constexpr int ExtraBitsOfLengthCode(int symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; }
+
+// The block header: counts, the code length code, both alphabets' lengths.
+void WriteBlockHeader(DeflateStream& s, int last, const uint8_t* literalLengths, const uint8_t* distanceLengths) {
+  int literalCount = LiteralSymbols;
+  while (literalCount > 257 && literalLengths[literalCount - 1] == 0) --literalCount;
+  int distanceCount = DistanceSymbols;
+  while (distanceCount > 1 && distanceLengths[distanceCount - 1] == 0) --distanceCount;
+  uint8_t all[LiteralSymbols + DistanceSymbols];
+  std::memcpy(all, literalLengths, static_cast<size_t>(literalCount));
+  std::memcpy(all + literalCount, distanceLengths, static_cast<size_t>(distanceCount));
+  uint16_t runs[LiteralSymbols + DistanceSymbols];
+  const int runCount = RunLengthCodes(all, literalCount + distanceCount, runs);
+  uint32_t frequency[LengthCodeSymbols] = {};
+  for (int i = 0; i < runCount; ++i) ++frequency[runs[i] & 0xFF];
+  uint8_t codeLengths[LengthCodeSymbols];
+  uint16_t codes[LengthCodeSymbols];
+  BuildCodeLengths(frequency, LengthCodeSymbols, LengthCodeBits, codeLengths);
+  BuildCanonicalCodes(codeLengths, LengthCodeSymbols, codes);
+  int orderCount = LengthCodeSymbols;
+  while (orderCount > 4 && codeLengths[LengthCodeOrder[orderCount - 1]] == 0) --orderCount;
+  PutBits(s, static_cast<uint32_t>(last), 1);
+  PutBits(s, 2, 2);  // dynamic Huffman codes
+  PutBits(s, static_cast<uint32_t>(literalCount - 257), 5);
+  PutBits(s, static_cast<uint32_t>(distanceCount - 1), 5);
+  PutBits(s, static_cast<uint32_t>(orderCount - 4), 4);
+  for (int i = 0; i < orderCount; ++i) PutBits(s, codeLengths[LengthCodeOrder[i]], 3);
+  for (int i = 0; i < runCount; ++i) {
+    const int symbol = runs[i] & 0xFF;
+    PutBits(s, codes[symbol], codeLengths[symbol]);
+    PutBits(s, static_cast<uint32_t>(runs[i] >> 8), ExtraBitsOfLengthCode(symbol));
+  }
+}
+
+// The gathered symbols as one block under codes made for them.
+void WriteBlock(DeflateStream& s, int last) {
+  ++s.literalFrequency[EndOfBlock];
+  uint8_t literalLengths[LiteralSymbols];
+  uint8_t distanceLengths[DistanceSymbols];
+  uint16_t literalCodes[LiteralSymbols];
+  uint16_t distanceCodes[DistanceSymbols];
+  BuildCodeLengths(s.literalFrequency, LiteralSymbols, DeflateMaxCodeBits, literalLengths);
+  BuildCodeLengths(s.distanceFrequency, DistanceSymbols, DeflateMaxCodeBits, distanceLengths);
+  BuildCanonicalCodes(literalLengths, LiteralSymbols, literalCodes);
+  BuildCanonicalCodes(distanceLengths, DistanceSymbols, distanceCodes);
+  WriteBlockHeader(s, last, literalLengths, distanceLengths);
+  for (size_t i = 0; i < s.symbolCount; ++i) {
+    const DeflateSymbol symbol = s.symbols[i];
+    if (symbol.distance == 0) {
+      PutBits(s, literalCodes[symbol.length], literalLengths[symbol.length]);
+      continue;
+    }
+    const DeflateLengthCode length = LengthCodeOf(symbol.length);
+    PutBits(s, literalCodes[length.symbol], literalLengths[length.symbol]);
+    PutBits(s, symbol.length - length.base, length.extraBits);
+    const DeflateDistanceCode distance = DistanceCodeOf(symbol.distance);
+    PutBits(s, distanceCodes[distance.symbol], distanceLengths[distance.symbol]);
+    PutBits(s, symbol.distance - distance.base, distance.extraBits);
+  }
+  PutBits(s, literalCodes[EndOfBlock], literalLengths[EndOfBlock]);
+  s.symbolCount = 0;
+  std::memset(s.literalFrequency, 0, sizeof s.literalFrequency);
+  std::memset(s.distanceFrequency, 0, sizeof s.distanceFrequency);
+}
+
+}  // namespace
+
+void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context) {
+  stream.sink = sink;
+  stream.context = context;
+  stream.windowStart = 0;
+  stream.windowFill = 0;
+  std::memset(stream.head, 0, sizeof stream.head);
+  stream.symbolCount = 0;
+  std::memset(stream.literalFrequency, 0, sizeof stream.literalFrequency);
+  std::memset(stream.distanceFrequency, 0, sizeof stream.distanceFrequency);
+  stream.adlerSum = 1;
+  stream.adlerWeighted = 0;
+  stream.bitBuffer = 0;
+  stream.bitCount = 0;
+  stream.outputCount = 0;
+  // Deflate with a 32 KiB window (CMF 0x78), default level, no dictionary; a multiple of 31.
+  PutByte(stream, 0x78);
+  PutByte(stream, 0x9C);
+}
+
+void DeflateRepeatedRow(DeflateStream& stream, const uint8_t* row, size_t length, uint32_t count) {
+  AddToAdler(stream, row, length, count);
+  const uint32_t start = Position(stream);
+  AppendToWindow(stream, row, length);
+  ParseWithSearch(stream, start, start + static_cast<uint32_t>(length));
+  if (count < 2) return;
+  const uint32_t repeatStart = Position(stream);
+  AppendRepeats(stream, row, length, count - 1);
+  EmitRepeat(stream, repeatStart, uint64_t{count - 1} * length, static_cast<uint16_t>(length));
+  MoveToLastCopy(stream, start, length, Position(stream) - static_cast<uint32_t>(length));
+}
+
+void FinishDeflateStream(DeflateStream& stream) {
+  WriteBlock(stream, 1);
+  AlignToByte(stream);
+  const uint32_t adler = (stream.adlerWeighted << 16) | stream.adlerSum;
+  for (int shift = 24; shift >= 0; shift -= 8) PutByte(stream, static_cast<uint8_t>(adler >> shift));
+  FlushOutput(stream);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,195 @@
+#include "output/deflate_stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/random.h"
+
+namespace tarvo {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Everything the stream hands its sink, and the size of each piece.
+struct Collected {
+  Bytes bytes;
+  std::vector<size_t> pieces;
+};
+
+void Collect(void* context, const char* bytes, size_t count) {
+  Collected& c = *static_cast<Collected*>(context);
+  c.bytes.insert(c.bytes.end(), bytes, bytes + count);
+  c.pieces.push_back(count);
+}
+
+// zlib's inflate over the whole stream, which checks the Adler-32; the error
+// text when it fails or leaves bytes over.
+bool Inflate(const Bytes& stream, Bytes& out, std::string& error) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) {
+    error = "inflateInit";
+    return false;
+  }
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  Bytef piece[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = piece;
+    z.avail_out = sizeof piece;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.insert(out.end(), piece, piece + (sizeof piece - z.avail_out));
+  }
+  const bool ended = rc == Z_STREAM_END && z.avail_in == 0;
+  if (!ended) error = std::string("inflate: ") + (z.msg != nullptr ? z.msg : std::to_string(rc));
+  inflateEnd(&z);
+  return ended;
+}
+
+struct RowRun {
+  Bytes row;
+  uint32_t count;
+};
+
+// Deflates the runs, inflates the result, and checks it gives back every byte.
+Collected RoundTrip(const std::vector<RowRun>& runs) {
+  auto stream = std::make_unique<DeflateStream>();
+  Collected collected;
+  StartDeflateStream(*stream, Collect, &collected);
+  Bytes expected;
+  for (const RowRun& run : runs) {
+    DeflateRepeatedRow(*stream, run.row.data(), run.row.size(), run.count);
+    for (uint32_t c = 0; c < run.count; ++c) expected.insert(expected.end(), run.row.begin(), run.row.end());
+  }
+  FinishDeflateStream(*stream);
+  Bytes inflated;
+  std::string error;
+  EXPECT_TRUE(Inflate(collected.bytes, inflated, error)) << error;
+  EXPECT_EQ(inflated.size(), expected.size());
+  EXPECT_TRUE(inflated == expected) << "the inflated bytes differ";
+  return collected;
+}
+
+Bytes RandomBytes(size_t length, uint32_t seed) {
+  Bytes b(length);
+  for (uint8_t& byte : b) byte = static_cast<uint8_t>(test::NextRandom(seed) >> 24);
+  return b;
+}
+
+// A pixel row of random modules moduleSize pixels wide, eight pixels to a
+// byte, after a filter byte of 0, as the PNG writer packs them.
+Bytes ModuleRow(int modules, int moduleSize, uint32_t& seed) {
+  const int pixels = modules * moduleSize;
+  Bytes row(1 + static_cast<size_t>((pixels + 7) / 8), 0);
+  for (int m = 0; m < modules; ++m) {
+    if ((test::NextRandom(seed) >> 30) & 1u) continue;
+    for (int x = m * moduleSize; x < (m + 1) * moduleSize; ++x) {
+      row[static_cast<size_t>(1 + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return row;
+}
+
+struct RowCase {
+  const char* name;
+  size_t length;
+  uint32_t count;
+  int kind;  // 0 random bytes, 1 all zero, 2 a short pattern
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
+class OneRow : public ::testing::TestWithParam<RowCase> {};
+
+// Twice in a row, so that the second run's search finds the first.
+TEST_P(OneRow, InflatesToItsCopies) {
+  const RowCase& c = GetParam();
+  Bytes row = c.kind == 0 ? RandomBytes(c.length, 7) : Bytes(c.length, 0);
+  if (c.kind == 2) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>("\x00\xff\xf0\x0f\xff"[i % 5]);
+  }
+  RoundTrip({{row, c.count}, {row, c.count}});
+}
+
+const RowCase RowCases[] = {
+    {"OneByteOnce", 1, 1, 0},
+    {"OneByteTwice", 1, 2, 0},
+    {"TwoBytesTwice", 2, 2, 1},
+    {"TwoBytesThrice", 2, 3, 0},
+    {"ThreeBytesTwice", 3, 2, 0},
+    {"ShorterThanAHash", 7, 5, 2},
+    {"NineBytes", 9, 40, 2},
+    {"RepeatsEndingOneOverAMatch", 259, 2, 0},
+    {"RepeatsEndingTwoOverAMatch", 130, 3, 0},
+    {"PatternRow", 394, 20, 2},
+    {"ZeroRow", 394, 80, 1},
+    {"RepeatsLongerThanTheWindow", 394, 200, 0},
+    {"WidestRowOnce", DeflateMaxRowBytes, 1, 0},
+    {"WidestRowRepeated", DeflateMaxRowBytes, 9, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneRow, ::testing::ValuesIn(RowCases),
+                         [](const ::testing::TestParamInfo<RowCase>& param) { return std::string(param.param.name); });
+
+// Images of random modules at every module size: rows that repeat
+// moduleSize times, rows that repeat once, and quiet zones.
+TEST(DeflateStream, ImagesOfEveryModuleSizeInflate) {
+  for (int moduleSize = 1; moduleSize <= 20; ++moduleSize) {
+    for (int modules : {29, 185}) {
+      SCOPED_TRACE(::testing::Message() << "module size " << moduleSize << ", " << modules << " modules");
+      uint32_t seed = static_cast<uint32_t>(moduleSize * 1000 + modules);
+      std::vector<RowRun> runs;
+      Bytes quiet(1 + static_cast<size_t>((modules * moduleSize + 7) / 8), 0xFF);
+      quiet[0] = 0;
+      runs.push_back({quiet, static_cast<uint32_t>(4 * moduleSize)});
+      for (int r = 0; r < modules - 8; ++r)
+        runs.push_back({ModuleRow(modules, moduleSize, seed), static_cast<uint32_t>(moduleSize)});
+      runs.push_back({quiet, static_cast<uint32_t>(4 * moduleSize)});
+      RoundTrip(runs);
+    }
+  }
+}
+
+// Rows of random bytes give a literal for nearly every byte, several blocks'
+// worth; the sink gets every piece no larger than the output buffer.
+TEST(DeflateStream, ManyBlocksAndPieces) {
+  std::vector<RowRun> runs;
+  for (uint32_t seed = 1; seed <= 12; ++seed)
+    runs.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
+  const Collected collected = RoundTrip(runs);
+  ASSERT_GT(collected.pieces.size(), 2u);
+  for (size_t piece : collected.pieces) {
+    EXPECT_GT(piece, 0u);
+    EXPECT_LE(piece, DeflateOutputBytes);
+  }
+}
+
+// Bytes of the stream of 40 module rows of 157 modules 20 pixels wide (394
+// bytes), drawn in turn from `distinct` different rows, each row count times.
+size_t StreamBytesOfRecurringRows(int distinct, uint32_t count) {
+  uint32_t seed = 5;
+  std::vector<Bytes> rows;
+  for (int r = 0; r < distinct; ++r) rows.push_back(ModuleRow(157, 20, seed));
+  std::vector<RowRun> runs;
+  for (int r = 0; r < 40; ++r) runs.push_back({rows[static_cast<size_t>(r % distinct)], count});
+  return RoundTrip(runs).bytes.size();
+}
+
+// A repeated row costs a few matches one row back, under 3 of its 394 bytes;
+// a row seen four rows before is found in the window, so 40 rows from 4
+// cost less than a third of 40 different ones.
+TEST(DeflateStream, RepeatsCostBitsAndRecurringRowsAreFound) {
+  const size_t once = StreamBytesOfRecurringRows(4, 1);
+  const size_t repeated = StreamBytesOfRecurringRows(4, 20);
+  EXPECT_LT(repeated - once, 40u * 19u * 3u) << once << " bytes once, " << repeated << " repeated";
+  const size_t different = StreamBytesOfRecurringRows(40, 1);
+  EXPECT_LT(once * 3, different) << once << " bytes from 4 rows, " << different << " from 40";
+}
+
+}  // namespace
+}  // namespace tarvo
