@@ -113,6 +113,27 @@ def _clipboard_cases():
     return tuple(made)
 
 
+
+# The tags' own bytes: "MAILTO:" LF "BODY:" before the text; "MATMSG:TO:;SUB:;BODY:"
+# before it and ";;" after it.
+TAG_BYTES = {'/KA': 13, '/KD': 23}
+
+
+def _tag_bound_cases():
+    """Clipboard texts that fill the 2048 bytes of a tagged text exactly, and
+    one byte more, with each tag and from each representation."""
+    made = []
+    for kind, option in (('T', '/IB'), ('G', '/IG')):
+        for tag, tag_bytes in TAG_BYTES.items():
+            for extra in (0, 1):
+                size = 2048 - tag_bytes + extra
+                text = _letters(size, 9 + extra) + (b'\nnext line' if kind == 'T' else b'')
+                ident = 'B%s%s%d' % (kind, tag[2], extra)
+                made.append(Case(ident, (option, tag, '/OF%s.BMP' % ident),
+                                 '%s of %d bytes, %s: %d bytes with the tag' % (option, size, tag, size + tag_bytes),
+                                 clipboard=Clipboard(text)))
+    return tuple(made)
+
 # 漢字テキスト
 KANJI = b'\x8a\xbf\x8e\x9a\x83\x65\x83\x4c\x83\x58\x83\x67'
 # 日本語のテキスト、ＡＢＣ１２３
@@ -249,6 +270,7 @@ CASES = (
          linux_args=('/ITabc', '/OFNODIR/WC2.BMP')),
     # The stand-in System Manager is there from the first of these cases on.
     *_clipboard_cases(),
+    *_tag_bound_cases(),
     Case('CN1', ('/IB', '/OFCN1.BMP'), '/IB: no TEXT representation',
          clipboard=Clipboard(b'line one\nline two', missing=('TEXT',))),
     Case('CN2', ('/IG', '/KA', '/OFCN2.BMP'), '/IG, AU tag: no GLEDBIN representation',

@@ -97,6 +97,16 @@ class Clipboard(unittest.TestCase):
                 size = int(re.search(r'\d+', case.ident).group())
                 self.assertEqual(len(cases.representations(case.clipboard.text)[name]), size)
 
+    def test_each_tag_bound_case_fills_the_tagged_text_or_passes_it_by_one(self):
+        bound = [c for c in cases.CASES if re.fullmatch(r'B[TG][AD][01]', c.ident)]
+        self.assertEqual(len(bound), 8)
+        for case in bound:
+            with self.subTest(case=case.ident):
+                name = 'TEXT' if case.ident[1] == 'T' else 'GLEDBIN'
+                tag = '/K' + case.ident[2]
+                tagged = len(cases.representations(case.clipboard.text)[name]) + cases.TAG_BYTES[tag]
+                self.assertEqual(tagged, 2048 + int(case.ident[3]))
+
     def test_no_clipboard_run_without_a_clipboard_comes_after_the_system_manager_started(self):
         # It would find the stand-in and its files of the case before.
         first = next(i for i, c in enumerate(cases.CASES) if c.clipboard is not None)
