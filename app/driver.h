@@ -27,7 +27,7 @@ constexpr int16_t ResultFileNotWritten = 3;
 struct RunRecord {
   RunSettings settings;
   SourceBuffers source;
-  QrEncoder encoder{};
+  QrEncoder encoder;  // left to its storage: zero when static, and when value-initialised
   FileWriteBuffer fileBuffer;
   OutputFile outputFile;  // the BMP file being written; after a failure, its reason
 };

@@ -12,7 +12,7 @@ struct FileWriteBuffer {
   int16_t nUsed = 0;                        // bytes waiting in byData
   uint16_t nFree = FileWriteBufferBytes;    // always FileWriteBufferBytes - nUsed
   int16_t nHandle = -1;
-  uint8_t byData[FileWriteBufferBytes] = {};
+  uint8_t byData[FileWriteBufferBytes];     // only the nUsed bytes written are read
 };
 
 // Attaches the buffer to the handle and empties it.
