@@ -106,10 +106,9 @@ bool CopyIntoStream(OutputFile& file, int target) {
   }
 }
 
-// A name that appeared while the image was made (another run, a link
-// pointed elsewhere) gets the checks and the way a name there at the start
-// would have got; only an image in an unnamed file of the same directory can
-// be renamed over it, one gathered in memory is copied in.
+// A name that appeared while the image was made: only an image in an unnamed
+// file of the same directory can be renamed over it, one gathered in memory
+// is copied in.
 bool PutOverNameThatAppeared(OutputFile& file) {
   struct stat entry {};
   struct stat old {};
@@ -150,9 +149,8 @@ bool CreateAndCopy(OutputFile& file) {
   return false;
 }
 
-// The file a link to a missing file names is made where the chain of links
-// ends, exclusively, so that a link pointed elsewhere meanwhile is met by the
-// checks of an existing name.
+// Made exclusively where the chain of links ends, so that a link pointed
+// elsewhere meanwhile is met by the checks of an existing name.
 bool CreateAtLinkEnd(OutputFile& file) {
   file.nDirectory = OpenDirectoryOfLinkEnd(file.pszName, file.szLinkEnd);
   if (file.nDirectory < 0) return errno == EEXIST ? PutOverNameThatAppeared(file) : Failed(file);
@@ -189,9 +187,7 @@ void Release(OutputFile& file) {
 
 }  // namespace
 
-// A failed write or close (a full disk, a file size limit) is seen here. The
-// data is not forced to the disk: that guards against a power cut, not a
-// failed write, and it takes longer than the whole run.
+// A failed write or close (a full disk, a file size limit) is seen here.
 int16_t FinishOutputFile(OutputFile& file) {
   const bool placed = PutInPlace(file);
   const int closed = close(file.nHandle);

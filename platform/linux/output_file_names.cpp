@@ -36,13 +36,9 @@ int DescriptorOfName(const char* name) {
   return NoDescriptor;
 }
 
-// A name that stands for a descriptor open for writing gets a copy of it, so
-// the image goes where the descriptor goes, at its offset, appending when it
-// appends, as `cat` writes its standard output; a pipe, a socket or a
-// terminal alike. A descriptor open only for reading is reached by opening
-// the name as usual (NoDescriptor, as for any other name). A closed one is
-// never the output (-1): whatever this process opens next could take its
-// number, and the image would be copied into itself.
+// The copy writes at the descriptor's offset, appending when it appends. A
+// closed descriptor is refused because whatever this process opens next could
+// take its number, and the image would be copied into itself.
 int CopyHeldDescriptor(const char* name) {
   const int held = DescriptorOfName(name);
   if (held < 0) return NoDescriptor;

@@ -24,8 +24,8 @@ int OpenUnnamedFile(int directory, mode_t mode) {
 // The image in memory, for a file that gets it copied in at the finish.
 int OpenMemoryFile() { return memfd_create("tarvo-image", MFD_CLOEXEC); }
 
-// Where the name does not exist yet, the image is linked in under it only when
-// complete. Without unnamed files on the file system it is gathered in memory.
+// A missing name: NewName, or CreateAtFinish where the file system has no
+// unnamed files (the ways: host/output_file_record.h).
 int OpenNewName(OutputFile& file, const char* name) {
   file.nDirectory = OpenDirectoryOf(name, file.pszBase);
   if (file.nDirectory < 0) return -1;
@@ -40,12 +40,10 @@ int OpenNewName(OutputFile& file, const char* name) {
   return OpenMemoryFile();
 }
 
-// A regular file that the kernel let this run open for writing. It is
-// replaced by a new file when the name is a plain directory entry of it, its
-// only one, and the new file can take all its properties; otherwise the image
-// is copied into it in place.
-// The image to be copied in is gathered in memory, where it takes no room on
-// the old file's disk.
+// A regular file that the kernel let this run open for writing: Replace where
+// the name is its only plain directory entry and a new file takes all its
+// properties, else InPlace, the image gathered in memory, where it takes no
+// room on the old file's disk.
 int OpenOverRegularFile(OutputFile& file, const char* name, const struct stat& entry, const struct stat& old) {
   file.nWay = OutputWay::InPlace;
   if (S_ISLNK(entry.st_mode) || !SameFile(entry, old) || old.st_nlink != 1) return OpenMemoryFile();
@@ -61,8 +59,7 @@ int OpenOverRegularFile(OutputFile& file, const char* name, const struct stat& e
   return OpenMemoryFile();
 }
 
-// A symbolic link to a missing file: the file is made through the link only
-// at the finish, so that a run ended before leaves nothing there.
+// A symbolic link to a missing file (CreateThroughLink).
 bool IsLinkToMissingFile(const char* name, const struct stat& entry) {
   struct stat followed {};
   return S_ISLNK(entry.st_mode) && stat(name, &followed) != 0 && errno == ENOENT;

@@ -6,9 +6,9 @@
 
 namespace tarvo {
 
-// Every signal that would end the run waits from here, and takes effect once
-// the step is whole. One the run ignores may be blocked too: it is still
-// dropped when it comes. Holding twice holds once.
+// From here every signal that would end the run waits. One the run ignores
+// may be blocked too: it is still dropped when it comes. Holding twice holds
+// once.
 void HoldSignals(OutputFile& file);
 
 // The signal mask as it was before HoldSignals.

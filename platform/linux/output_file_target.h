@@ -32,11 +32,9 @@ void Remember(OutputFile& file, const struct stat& info);
 // True while the name in the directory is still the file remembered.
 bool NameIsTheFile(const OutputFile& file);
 
-// An existing name (a file, a link, a device...) opened exactly as a shell's
-// "create or open for writing" opens it, without cutting it: opening a FIFO
-// waits for its reader (an interrupting signal ends the wait). A file without
-// its owner's write bit is read-only, whoever runs this. Returns the
-// descriptor with old its status, or -1.
+// An existing name (a file, a link, a device...) opened as the record's
+// header says, without cutting it; a regular file without its owner's write
+// bit refused with EACCES. Returns the descriptor with old its status, or -1.
 int OpenExistingTarget(const char* name, struct stat& old);
 
 }  // namespace tarvo
