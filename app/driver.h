@@ -1,5 +1,5 @@
-// The program driver: the options, the run from source text to outputs, the
-// result message and the result code.
+// The program driver: the run from source text to outputs, the usage, the
+// result message and the result code; the options are read by app/options.
 #pragma once
 
 #include <cstdint>
@@ -40,14 +40,6 @@ struct Machine {
   ScreenView& screen;
   UserLanguage language = UserLanguage::Japanese;
 };
-
-// Examines one argument and changes the settings; unlisted arguments and
-// out-of-range values fall back silently.
-void CheckCommandlineParam(RunSettings& settings, Console& console, const char* argument);
-
-// A decimal option value: white space, an optional sign, digits accumulated
-// in 32 bits with wrap-around; the low 16 bits as a signed number.
-int16_t ReadOptionNumber(const char* text);
 
 // The usage text in the run's language, and the release history when bDebug
 // is 1.

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "app/driver_internal.h"
+#include "app/options.h"
 #include "app/image_file_internal.h"
 #include "app/messages.h"
 #include "tests/support/png_image.h"

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/driver.h"
-#include "app/driver_internal.h"
+#include "app/options_internal.h"
 #include "tests/support/recording_console.h"
 
 namespace tarvo {

@@ -64,15 +64,15 @@ TEST(ReedSolomonTablesTest, FieldTablesMatchTheirDefinition) {
 
 // Built with every generator the table names (degrees to 68), and once more
 // with only those the versions use (to 30), as the DOS build has them.
-constexpr bool EveryGeneratorBuilt = MaxGeneratorDegree == 68;
+const bool EveryGeneratorBuilt = MaxGeneratorDegree() == 68;
 
 TEST(ReedSolomonTablesTest, GeneratorsMatchTheirDefinition) {
-  ASSERT_TRUE(EveryGeneratorBuilt || MaxGeneratorDegree == 30);
+  ASSERT_TRUE(EveryGeneratorBuilt || MaxGeneratorDegree() == 30);
   std::set<int> filled = {7, 10, 13, 15, 16, 17, 18};
-  for (int n = 20; n <= MaxGeneratorDegree; n += 2) filled.insert(n);
+  for (int n = 20; n <= MaxGeneratorDegree(); n += 2) filled.insert(n);
   ASSERT_EQ(filled.size(), EveryGeneratorBuilt ? 32u : 13u);
   const uint8_t* previousEnd = nullptr;
-  for (int n = 0; n <= MaxGeneratorDegree; ++n) {
+  for (int n = 0; n <= MaxGeneratorDegree(); ++n) {
     SCOPED_TRACE(testing::Message() << "degree " << n);
     const uint8_t* exponents = GeneratorPolynomialTable[n];
     if (filled.count(n) == 0) {
@@ -176,7 +176,7 @@ Bytes DivideInPlace(Bytes work, int dataCount, int eccCount) {
 // around the word widths: nothing past the remainder may carry stray bytes.
 TEST(ComputeEccCodewordsTest, WholeBufferMatchesTheDivisionInPlace) {
   std::mt19937 random(153);
-  for (int16_t eccCount = 0; eccCount <= MaxGeneratorDegree; ++eccCount) {
+  for (int16_t eccCount = 0; eccCount <= MaxGeneratorDegree(); ++eccCount) {
     if (GeneratorPolynomialTable[eccCount] == nullptr) continue;
     for (const int dataCount : {1, 2, 7, 8, 9, 16, EccWorkBytes - eccCount}) {
       if (dataCount + eccCount > EccWorkBytes) continue;

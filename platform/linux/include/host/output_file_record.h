@@ -30,8 +30,12 @@
 //   /dev/fd/N, /proc/self/fd/N) are written directly, as the bytes come. A
 //   descriptor name whose descriptor was closed is never the output.
 // Write errors that a file system reports only at close (NFS, FUSE) are
-// learned before any name changes. The interrupting signals (HUP, INT, QUIT,
-// TERM) wait while a name is put in place or an old file is written.
+// learned before any name changes, by closing a copy of the descriptor; the
+// data is not forced to the disk (that guards against a power cut, not a
+// failed write, and takes longer than the whole run). Every signal that would
+// end the run (SIGKILL aside) waits while a name is put in place, an old file
+// is written or a file is made at the finish, and takes effect once that is
+// done; one the run was started to ignore stays ignored.
 #pragma once
 
 #include <limits.h>

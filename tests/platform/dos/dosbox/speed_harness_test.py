@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The speed printout's own pieces: its batch file and its tick arithmetic.
 
-Runs without DOSBox: python3 tests/dos/speed_harness_test.py
+Runs without DOSBox: python3 tests/platform/dos/dosbox/speed_harness_test.py
 """
 import os
 import sys

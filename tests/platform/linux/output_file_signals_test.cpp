@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/output_file.h"
-#include "tests/support/no_unnamed_files.h"
+#include "tests/support/refused_calls.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_dir.h"
 

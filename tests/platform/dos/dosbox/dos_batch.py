@@ -56,7 +56,7 @@ def batch_bytes(lines):
     return ''.join(line + '\r\n' for line in ['@ECHO OFF'] + lines).encode('latin-1')
 
 
-# The clipboard of the stand-in System Manager (tests/support/dos/fake_system_manager.S):
+# The clipboard of the stand-in System Manager (tests/platform/dos/support/system_manager_stand_in.S):
 # a file per representation, and a file whose presence fails the open call.
 REPRESENTATIONS = ('TEXT', 'GLEDBIN')
 OPEN_REFUSED = 'SMOPEN.NG'

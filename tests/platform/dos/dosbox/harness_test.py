@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The DOSBox check's own pieces: command lines, status lines, comparison, screen.
 
-Runs without DOSBox: python3 tests/dos/harness_test.py
+Runs without DOSBox: python3 tests/platform/dos/dosbox/harness_test.py
 """
 import os
 import re

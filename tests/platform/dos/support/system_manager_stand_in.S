@@ -10,7 +10,7 @@
 # AX, a read with another index than the lookup gave or a nonzero second
 # word. It returns with DS changed, which the gateway must undo, and DX
 # changed. Run FAKESM.COM once before the /IB and /IG runs. Assembled with:
-#   as --32 -o fakesm.o fake_system_manager.S
+#   as --32 -o fakesm.o system_manager_stand_in.S
 #   ld -m elf_i386 -Ttext 0x100 -e _start -o fakesm.elf fakesm.o
 #   objcopy -O binary fakesm.elf FAKESM.COM
 .intel_syntax noprefix

@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "tests/support/kernel_setting.h"
-#include "tests/support/no_unnamed_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/refused_calls.h"
 #include "tests/support/temp_dir.h"
@@ -754,6 +753,27 @@ TEST(OutputFileSignals, AnInterruptedWriteThroughALinkToAMissingFileMakesNothing
   });
   EXPECT_EQ(end.termSignal, SIGTERM);
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"link"});
+}
+
+// The stand-in for a file system without unnamed files refuses O_TMPFILE
+// alone, and a refused call fails with the error asked for: else the tests
+// below would pass on the usual way and prove nothing.
+TEST(OutputFileWithoutUnnamedFiles, TheStandInRefusesUnnamedFilesAndOnlyThem) {
+  TempDir dir;
+  const std::string directory = dir.Path();
+  const std::string plain = dir.Path("plain");
+  const ChildEnd end = RunInChild([&] {
+    if (!test::RefuseUnnamedFiles() || !test::RefuseSystemCall(__NR_fsync, EROFS)) return 77;
+    const int unnamed = open(directory.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (unnamed >= 0 || errno != EOPNOTSUPP) return 1;
+    const int fd = open(plain.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return 2;
+    if (fsync(fd) == 0 || errno != EROFS) return 3;
+    return close(fd) == 0 ? 0 : 4;
+  });
+  if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_TRUE(PathExists(plain));
 }
 
 // Where the file system has no unnamed files, a new name still gets the image
