@@ -169,8 +169,16 @@ bool IsWholeImage(const std::string& path, const std::string& image) {
   return image.size() >= 62 && image[0] == 'B' && image[1] == 'M' && U32At(image, 2) == image.size();
 }
 
+// Whether /IF named the input file, by whatever path.
+bool ReadTheInputFile(const std::string& dir, const tarvo::RunSettings& s) {
+  if (s.chInputKind != 'F' || s.pszInputArg == nullptr) return false;
+  std::error_code error;
+  const auto named = std::filesystem::canonical(s.pszInputArg, error);
+  return !error && named == std::filesystem::canonical(dir + "/" + InputName, error);
+}
+
 // After success the named file holds a whole image; after any other result
-// no file but the input is left. The input is never changed.
+// no file but the input is left. A run that reads the input never changes it.
 void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings& s, const std::string& content) {
   const std::string path = s.pszOutputFile;
   const std::string outputName = path.compare(0, dir.size() + 1, dir + "/") == 0 ? path.substr(dir.size() + 1) : path;
@@ -183,7 +191,9 @@ void CheckFiles(const std::string& dir, int16_t result, const tarvo::RunSettings
     const std::string image = tarvo::test::ReadFileBytes(dir + "/" + outputName);
     Check(IsWholeImage(dir + "/" + outputName, image));
   }
-  Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
+  // Only a run that took its text elsewhere may write its image over the file.
+  const bool inputIsTheImage = wroteFile && outputName == InputName && !ReadTheInputFile(dir, s);
+  if (!inputIsTheImage) Check(tarvo::test::ReadFileBytes(dir + "/" + InputName) == content);
 }
 
 // The screen shows the drawn symbol once and then the key is waited for,
