@@ -45,6 +45,7 @@ class XServer:
         self.log_path = log_path
         self.proc = None
         self.display = None
+        self.number_pipe = None
 
     def __enter__(self):
         read_end, write_end = os.pipe()
@@ -55,19 +56,20 @@ class XServer:
             stdin=subprocess.DEVNULL)
         os.close(write_end)
         log.close()
-        try:
-            ready, _, _ = select.select([read_end], [], [], 20)
-            number = os.read(read_end, 32).decode().strip() if ready else ''
-        finally:
-            os.close(read_end)
+        # The pipe stays open while the server runs: a server that resets
+        # writes its number again, and one whose write fails ends at once.
+        self.number_pipe = read_end
+        ready, _, _ = select.select([read_end], [], [], 20)
+        number = os.read(read_end, 32).decode().strip() if ready else ''
         if not number.isdigit():
-            stop(self.proc)
+            self.__exit__()
             raise CheckFailed('Xvfb did not start (see %s)' % self.log_path)
         self.display = ':' + number
         return self
 
     def __exit__(self, *exc):
         stop(self.proc)
+        os.close(self.number_pipe)
 
     def env(self, home):
         env = dict(os.environ)
@@ -84,6 +86,7 @@ class ClipboardOwner:
     display) is started again, as DOSBox is."""
 
     def __init__(self, xserver, home, text):
+        self.xserver = xserver
         self.env = xserver.env(home)
         self.text = text
         self.proc = None
@@ -104,7 +107,8 @@ class ClipboardOwner:
             stop(self.proc)
             why = self.proc.stderr.read()
             time.sleep(0.5 + attempt)
-        raise CheckFailed('xclip did not hand out the clipboard text: %r' % why[-200:])
+        server = 'running' if self.xserver.proc.poll() is None else 'ended (see %s)' % self.xserver.log_path
+        raise CheckFailed('xclip did not hand out the clipboard text: %r; the X server %s' % (why[-200:], server))
 
     def _handed_out(self):
         deadline = time.monotonic() + 10

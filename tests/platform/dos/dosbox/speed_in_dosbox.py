@@ -81,7 +81,7 @@ def main(argv):
     with open(os.path.join(drive, 'SPEED.BAT'), 'wb') as f:
         f.write(timing_batch(RUNS))
     try:
-        with XServer(os.path.join(work, 'xvfb.log')) as xserver:
+        with XServer(os.path.join(work, 'xvfb-speed.log')) as xserver:
             with DosBox(xserver, work, drive, 'SPEED.BAT', 'speed', cycles=CYCLES) as box:
                 box.wait(SESSION_SECONDS)
     except CheckFailed as e:
