@@ -271,21 +271,24 @@ bool Shell(const std::string& command) { return std::system(command.c_str()) == 
 // another identity.
 bool IsRoot() { return geteuid() == 0; }
 
-// A file system of its own below the directory, unmounted at the end.
-class Mounted {
+// A file system of its own in a folder of a temporary directory, unmounted
+// at the end; Ok() once it is mounted.
+class MountedFolder {
  public:
-  Mounted(const std::string& where, const char* type, const char* options) : where_(where) {
-    mounted_ = mount(type, where.c_str(), type, 0, options) == 0;
+  MountedFolder(const char* type, const char* options) : root_(dir_.Path("mounted")) {
+    mounted_ = mkdir(root_.c_str(), 0755) == 0 && mount(type, root_.c_str(), type, 0, options) == 0;
   }
-  ~Mounted() {
-    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  ~MountedFolder() {
+    if (mounted_) umount2(root_.c_str(), MNT_DETACH);
   }
-  Mounted(const Mounted&) = delete;
-  Mounted& operator=(const Mounted&) = delete;
+  MountedFolder(const MountedFolder&) = delete;
+  MountedFolder& operator=(const MountedFolder&) = delete;
   bool Ok() const { return mounted_; }
+  const std::string& Root() const { return root_; }
 
  private:
-  std::string where_;
+  TempDir dir_;
+  std::string root_;
   bool mounted_ = false;
 };
 
@@ -438,10 +441,8 @@ TEST(OutputFileDescriptors, StandardOutputAndErrorAsSocketOrAppendingFile) {
 // in place, and the reservation fails before one old byte changes.
 TEST(OutputFileInPlace, NoRoomAndNoInodeLeaveTheOldFileAsItWas) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  TempDir dir;
-  const std::string root = dir.Path("small");
-  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-  const Mounted small(root, "tmpfs", "size=64k,nr_inodes=2");
+  const MountedFolder small("tmpfs", "size=64k,nr_inodes=2");
+  const std::string& root = small.Root();
   if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string path = root + "/old.bmp";
   const std::string old = "old image " + std::string(3000, 'o');
@@ -478,10 +479,8 @@ TEST(OutputFileInPlace, AFileSizeLimitLeavesTheOldFileAsItWas) {
 // whole over a longer and a shorter old file.
 TEST(OutputFileInPlace, WithoutReservationLongerAndShorterImagesAreWhole) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to mount ramfs";
-  TempDir dir;
-  const std::string root = dir.Path("ram");
-  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-  const Mounted ram(root, "ramfs", "");
+  const MountedFolder ram("ramfs", "");
+  const std::string& root = ram.Root();
   if (!ram.Ok()) GTEST_SKIP() << "no ramfs can be mounted here";
   const std::string path = root + "/old.bmp";
   WriteFileBytes(path, std::string(10000, 'o'));
@@ -689,10 +688,8 @@ TEST(OutputFileKeepsProperties, DiscardLeavesTheFileWrittenInPlaceAndItsSuccesso
 // written; a failure never removes the file that took its name meanwhile.
 TEST(OutputFileInPlace, DiscardWithoutANewFileLeavesTheFileThatTookTheName) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  TempDir dir;
-  const std::string root = dir.Path("small");
-  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-  const Mounted small(root, "tmpfs", "size=64k,nr_inodes=3");
+  const MountedFolder small("tmpfs", "size=64k,nr_inodes=3");
+  const std::string& root = small.Root();
   if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string path = root + "/out.bmp";
   WriteFileBytes(path, "old");
@@ -801,10 +798,8 @@ TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWri
 
 TEST(OutputFileWithoutUnnamedFiles, NoRoomAtTheFinishLeavesNoFile) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  TempDir dir;
-  const std::string root = dir.Path("small");
-  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-  const Mounted small(root, "tmpfs", "size=64k");
+  const MountedFolder small("tmpfs", "size=64k");
+  const std::string& root = small.Root();
   if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const ChildEnd end = RunInChild([&] {
     if (!test::RefuseUnnamedFiles()) return 77;
@@ -1136,10 +1131,8 @@ void FillUp(const std::string& root) {
 // that file's disk: on a full disk an image no longer than the old file fits.
 TEST(OutputFileInPlace, AFullDiskTakesAnImageNoLongerThanTheOldFile) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  TempDir dir;
-  const std::string root = dir.Path("small");
-  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-  const Mounted small(root, "tmpfs", "size=64k");
+  const MountedFolder small("tmpfs", "size=64k");
+  const std::string& root = small.Root();
   if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string path = root + "/old.bmp";
   WriteFileBytes(path, std::string(20000, 'o'));
@@ -1159,10 +1152,8 @@ TEST(OutputFileInPlace, AFullDiskTakesAnImageNoLongerThanTheOldFile) {
 // they cannot be had, not one byte of the old file changes.
 TEST(OutputFileInPlace, WithoutReservationASparseFileOnAFullDiskIsKept) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-  TempDir dir;
-  const std::string root = dir.Path("small");
-  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
-  const Mounted small(root, "tmpfs", "size=64k");
+  const MountedFolder small("tmpfs", "size=64k");
+  const std::string& root = small.Root();
   if (!small.Ok()) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string path = root + "/old.bmp";
   WriteFileBytes(path, "old image");
