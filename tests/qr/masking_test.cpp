@@ -17,6 +17,7 @@
 #include "qr/matrix_layout.h"
 #include "qr/tables.h"
 #include "tests/support/random.h"
+#include "tests/qr/random_cells.h"
 
 namespace tarvo {
 namespace {
@@ -237,19 +238,11 @@ bool StandardMaskInverts(int pattern, int i, int j) {
 // Every cell of the corner, for sides that end on each place within a group
 // of four rows; the cells past the side keep whatever they hold.
 TEST(ApplyMaskTest, MasksEveryDataCellOfTheCornerAndNothingElse) {
-  const uint8_t cells[] = {0x00, 0x01, 0x02, 0x03, 0x20, 0x30};
   uint32_t seed = 606;
   for (int16_t side : {int16_t{21}, int16_t{22}, int16_t{23}, int16_t{24}, int16_t{169}}) {
     for (int16_t pattern = 0; pattern <= 7; ++pattern) {
       SCOPED_TRACE("side " + std::to_string(side) + ", pattern " + std::to_string(pattern));
-      auto enc = std::make_unique<QrEncoder>();
-      enc->m_nSideModules = side;
-      for (int x = 0; x < MatrixSide; ++x) {
-        for (int y = 0; y < MatrixSide; ++y) {
-          NextRandom(seed);
-          enc->m_byModuleData[x][y] = cells[(seed >> 16) % 6];
-        }
-      }
+      auto enc = test::RandomCellMatrix(side, seed);
       const auto before = std::make_unique<QrEncoder>(*enc);
       ApplyMask(*enc, pattern);
       for (int x = 0; x < MatrixSide; ++x) {

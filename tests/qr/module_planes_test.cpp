@@ -11,6 +11,7 @@
 #include "qr/masking_internal.h"
 #include "qr/matrix_layout.h"
 #include "tests/support/random.h"
+#include "tests/qr/random_cells.h"
 
 namespace tarvo {
 namespace {
@@ -47,19 +48,11 @@ TEST(ExtractColumnsTest, SetsABitWhereTheCellHasAnyOfTheBits) {
 // A column read masked is the column ApplyMask would leave, read plainly,
 // whatever masked bits an earlier trial left behind.
 TEST(ExtractMaskedColumnTest, ReadsTheColumnApplyMaskWouldLeave) {
-  const uint8_t cells[] = {0x00, 0x01, 0x02, 0x03, 0x20, 0x30};
   uint32_t seed = 2718;
   for (int16_t side : {int16_t{21}, int16_t{22}, int16_t{63}, int16_t{64}, int16_t{137}, int16_t{168}, int16_t{169}}) {
     for (int16_t pattern = 0; pattern <= 7; ++pattern) {
       SCOPED_TRACE("side " + std::to_string(side) + ", pattern " + std::to_string(pattern));
-      auto enc = std::make_unique<QrEncoder>();
-      enc->m_nSideModules = side;
-      for (int x = 0; x < MatrixSide; ++x) {
-        for (int y = 0; y < MatrixSide; ++y) {
-          NextRandom(seed);
-          enc->m_byModuleData[x][y] = cells[(seed >> 16) % 6];
-        }
-      }
+      auto enc = test::RandomCellMatrix(side, seed);
       const MaskConditionColumns mask = MaskConditionsOf(pattern);
       auto masked = std::make_unique<QrEncoder>(*enc);
       ApplyMask(*masked, pattern);
