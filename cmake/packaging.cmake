@@ -16,9 +16,9 @@ if(TARVO_GZIP)
     COMMENT "Compressing the manual page"
     VERBATIM)
   add_custom_target(tarvo_man ALL DEPENDS "${TARVO_MAN_BUILT}.gz")
-  install(FILES "${TARVO_MAN_BUILT}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${TARVO_MAN_BUILT}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tarvo)
 else()
-  install(FILES "${TARVO_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${TARVO_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tarvo)
 endif()
 
 set(CPACK_PACKAGE_NAME "tarvo")
@@ -48,5 +48,10 @@ if(TARVO_DPKG_SHLIBDEPS AND TARVO_FILE)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libpng16-16")
 endif()
+
+# The package installs the one component by name, so its staging install writes
+# install_manifest_tarvo.txt and leaves the install_manifest.txt of a
+# `cmake --install` (the list an uninstall removes) as it was.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};tarvo;tarvo;/")
 
 include(CPack)
