@@ -23,6 +23,8 @@ struct ProcessOptions {
   // When run by root: the child has no capability to override permission
   // bits, so that read-only files and directories are read-only for it too.
   bool withoutPermissionOverride = false;
+  // NAME=VALUE entries set in the child's environment, over the test's own.
+  std::vector<std::string> environment;
 };
 
 struct ProcessResult {
