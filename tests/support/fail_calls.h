@@ -18,7 +18,9 @@ struct CallFailure {
   std::string folder;      // counting starts at the first call on a path in it
   long at = 0;             // the counted call that fails, 1 the first; 0: none
   long times = 1;          // how many counted calls from `at` fail; 0: every one
-  std::string action;      // an error number ("5"), or "kill": SIGKILL at that call
+  std::string action;      // an error number ("5"); "kill": SIGKILL at that call;
+                           // "signal:N": signal N raised, then the call made
+  std::string always;      // "name=errno,...": calls of those names always fail
   std::string onlyCall;    // count only calls of this name; empty: every call
   bool noUnnamedFiles = false;  // O_TMPFILE fails with EOPNOTSUPP
   long pid = 0;            // what getpid answers; 0: the true one
@@ -44,6 +46,7 @@ inline std::vector<std::string> FailCallsEnvironment(const CallFailure& failure)
     entries.push_back("TARVO_FAIL_ERRNO=" + failure.action);
   }
   if (!failure.onlyCall.empty()) entries.push_back("TARVO_FAIL_CALL=" + failure.onlyCall);
+  if (!failure.always.empty()) entries.push_back("TARVO_FAIL_ALWAYS=" + failure.always);
   if (failure.noUnnamedFiles) entries.push_back("TARVO_FAIL_UNNAMED=1");
   if (failure.pid > 0) entries.push_back("TARVO_FAIL_PID=" + std::to_string(failure.pid));
   if (!failure.log.empty()) entries.push_back("TARVO_FAIL_LOG=" + failure.log);
@@ -52,7 +55,8 @@ inline std::vector<std::string> FailCallsEnvironment(const CallFailure& failure)
 
 inline ProcessResult RunTarvoFailing(const std::vector<std::string>& args, const CallFailure& failure,
                                      ProcessOptions options = {}) {
-  options.environment = FailCallsEnvironment(failure);
+  const std::vector<std::string> preloaded = FailCallsEnvironment(failure);
+  options.environment.insert(options.environment.end(), preloaded.begin(), preloaded.end());
   if (options.timeoutSeconds == 0) options.timeoutSeconds = 60;
   return RunTarvo(args, options);
 }

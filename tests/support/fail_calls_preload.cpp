@@ -16,8 +16,11 @@
 //   TARVO_FAIL_CALL   count only calls of this name ("close", "flock", ...)
 //   TARVO_FAIL_AT     the counted call that fails (1 the first); none: no failure
 //   TARVO_FAIL_TIMES  how many counted calls from TARVO_FAIL_AT fail (1; 0 every one)
-//   TARVO_FAIL_ERRNO  the error number they fail with, or "kill": SIGKILL
-//                     instead of the call
+//   TARVO_FAIL_ERRNO  the error number they fail with; "kill": SIGKILL instead
+//                     of the call; "signal:N": signal N raised, then the call made
+//   TARVO_FAIL_ALWAYS "name=errno,name=errno": every call of those names on the
+//                     output path fails with that error (a file system without
+//                     them), counted or not
 //   TARVO_FAIL_UNNAMED=1  an open with O_TMPFILE always fails with EOPNOTSUPP,
 //                     as on a file system without unnamed files
 //   TARVO_FAIL_PID    what getpid answers
@@ -43,7 +46,17 @@ namespace {
 
 constexpr int MaxDescriptors = 4096;
 
+// A call that always fails on the output path.
+struct AlwaysFailing {
+  char szName[32];
+  int nErrno;
+};
+constexpr int MaxAlwaysFailing = 8;
+
 struct Settings {
+  AlwaysFailing aAlways[MaxAlwaysFailing] = {};
+  int nAlways = 0;
+  int nSignal = 0;
   const char* pszPath = nullptr;
   const char* pszCall = nullptr;
   long nFailAt = 0;
@@ -76,6 +89,26 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 using CloseFn = int (*)(int);
 using FstatFn = int (*)(int, struct stat*);
 
+void ReadAlwaysFailing(const char* rules) {
+  for (const char* at = rules; at != nullptr && *at != 0 && g_settings.nAlways < MaxAlwaysFailing;) {
+    const char* equals = std::strchr(at, '=');
+    if (equals == nullptr || equals - at >= static_cast<long>(sizeof(AlwaysFailing::szName))) return;
+    AlwaysFailing& rule = g_settings.aAlways[g_settings.nAlways++];
+    std::memcpy(rule.szName, at, static_cast<size_t>(equals - at));
+    char* end = nullptr;
+    rule.nErrno = static_cast<int>(std::strtol(equals + 1, &end, 10));
+    at = *end == ',' ? end + 1 : end;
+  }
+}
+
+// The error a call of this name always fails with, 0 for none.
+int AlwaysFailsWith(const char* name) {
+  for (int i = 0; i < g_settings.nAlways; ++i) {
+    if (std::strcmp(g_settings.aAlways[i].szName, name) == 0) return g_settings.aAlways[i].nErrno;
+  }
+  return 0;
+}
+
 void Prepare() {
   if (g_ready) return;
   g_ready = true;
@@ -85,8 +118,10 @@ void Prepare() {
   if (const char* times = std::getenv("TARVO_FAIL_TIMES")) g_settings.nTimes = std::strtol(times, nullptr, 10);
   if (const char* error = std::getenv("TARVO_FAIL_ERRNO")) {
     g_settings.bKill = std::strcmp(error, "kill") == 0;
+    if (std::strncmp(error, "signal:", 7) == 0) g_settings.nSignal = static_cast<int>(std::strtol(error + 7, nullptr, 10));
     g_settings.nErrno = static_cast<int>(std::strtol(error, nullptr, 10));
   }
+  ReadAlwaysFailing(std::getenv("TARVO_FAIL_ALWAYS"));
   const char* unnamed = std::getenv("TARVO_FAIL_UNNAMED");
   g_settings.bNoUnnamed = unnamed != nullptr && std::strcmp(unnamed, "1") == 0;
   if (const char* pid = std::getenv("TARVO_FAIL_PID")) g_settings.nPid = std::strtol(pid, nullptr, 10);
@@ -134,12 +169,20 @@ int Decide(const char* name, int fd, const char* path) {
   if (!g_counter.bStarted && PathStartsCounting(path)) g_counter.bStarted = true;
   if (!g_counter.bStarted || (fd >= 0 && fd == g_settings.nLog)) return 0;
   if (path == nullptr && !Tracked(fd)) return 0;
+  if (const int error = AlwaysFailsWith(name)) {
+    errno = error;
+    return -1;
+  }
   if (g_settings.pszCall != nullptr && std::strcmp(g_settings.pszCall, name) != 0) return 0;
   const long number = ++g_counter.nCounted;
   Log(number, name, fd, path);
   const long at = g_settings.nFailAt;
   const bool failing = at > 0 && number >= at && (g_settings.nTimes == 0 || number < at + g_settings.nTimes);
   if (!failing) return 0;
+  if (g_settings.nSignal > 0) {
+    raise(g_settings.nSignal);
+    return 0;
+  }
   if (g_settings.bKill) kill(Next<pid_t (*)()>("getpid")(), SIGKILL);
   errno = g_settings.nErrno;
   return -1;

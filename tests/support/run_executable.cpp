@@ -67,19 +67,6 @@ void CloseFd(int& fd) {
   _exit(ExecFailedStatus);
 }
 
-// The test's environment with the entries of the options set over it.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& added) {
-  std::vector<std::string> entries;
-  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string name = nameOf(*entry);
-    bool replaced = false;
-    for (const std::string& own : added) replaced = replaced || nameOf(own) == name;
-    if (!replaced) entries.emplace_back(*entry);
-  }
-  entries.insert(entries.end(), added.begin(), added.end());
-  return entries;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -160,7 +147,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment = ChildEnvironment(options.environment);
+  std::vector<std::string> environment = EnvironmentWith(options.environment);
   std::vector<char*> envp;
   envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -195,6 +182,19 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == ExecFailedStatus);
   return result;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> entries;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string name = nameOf(*entry);
+    bool replaced = false;
+    for (const std::string& own : overrides) replaced = replaced || nameOf(own) == name;
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
 }
 
 std::string TarvoExecutable() {

@@ -40,6 +40,9 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
+// The inherited environment with the NAME=VALUE entries put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
+
 // The built tarvo executable, named by the environment variable TARVO_EXECUTABLE; empty when unset.
 std::string TarvoExecutable();
 
