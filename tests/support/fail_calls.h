@@ -27,10 +27,13 @@ struct CallFailure {
   std::string log;         // a file that gets one line per counted call; empty: none
 };
 
-// The library's file, named by the environment variable TARVO_FAIL_CALLS_LIBRARY.
+// The library's file, which the build names to the test program that uses it.
 inline std::string FailCallsLibrary() {
-  const char* path = std::getenv("TARVO_FAIL_CALLS_LIBRARY");
-  return path != nullptr ? std::string(path) : std::string();
+#ifdef TARVO_FAIL_CALLS_LIBRARY
+  return TARVO_FAIL_CALLS_LIBRARY;
+#else
+  return std::string();
+#endif
 }
 
 // The environment entries for RunTarvo. A sanitized program wants its
