@@ -74,7 +74,10 @@ struct Counter {
   bool aTracked[MaxDescriptors] = {};
 };
 
-Settings g_settings;  // read once from the environment
+// The library's state in the one process it is loaded into (the program runs
+// its output path on one thread): the settings, read once from the
+// environment, and the count.
+Settings g_settings;
 Counter g_counter;
 bool g_ready = false;
 
@@ -118,7 +121,9 @@ void Prepare() {
   if (const char* times = std::getenv("TARVO_FAIL_TIMES")) g_settings.nTimes = std::strtol(times, nullptr, 10);
   if (const char* error = std::getenv("TARVO_FAIL_ERRNO")) {
     g_settings.bKill = std::strcmp(error, "kill") == 0;
-    if (std::strncmp(error, "signal:", 7) == 0) g_settings.nSignal = static_cast<int>(std::strtol(error + 7, nullptr, 10));
+    if (std::strncmp(error, "signal:", 7) == 0) {
+      g_settings.nSignal = static_cast<int>(std::strtol(error + 7, nullptr, 10));
+    }
     g_settings.nErrno = static_cast<int>(std::strtol(error, nullptr, 10));
   }
   ReadAlwaysFailing(std::getenv("TARVO_FAIL_ALWAYS"));
@@ -128,7 +133,7 @@ void Prepare() {
   if (const char* log = std::getenv("TARVO_FAIL_LOG")) {
     const int fd = Next<OpenFn>("open")(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     // Far above the descriptors the program opens, so that its numbers stay.
-    g_settings.nLog = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 900) : -1;
+    g_settings.nLog = fd >= 0 ? Next<int (*)(int, int, ...)>("fcntl")(fd, F_DUPFD_CLOEXEC, 900) : -1;
     if (fd >= 0) Next<CloseFn>("close")(fd);
   }
 }
@@ -222,6 +227,9 @@ int OpenAtPath(const char* name, int dirfd, const char* path, int flags, mode_t 
 
 }  // namespace
 
+// The C library's own names, with the parameters named as here rather than as
+// in its headers.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -519,3 +527,4 @@ pid_t getpid() {
 }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
