@@ -1,5 +1,7 @@
 #include "tests/support/pseudo_terminal.h"
 
+#include "tests/support/run_executable.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,20 +23,6 @@ constexpr auto PatienceLimit = std::chrono::seconds(20);
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
-}
-
-// The inherited environment with the given entries put over it.
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
-  std::vector<std::string> entries;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool replaced = false;
-    for (const std::string& o : overrides) replaced = replaced || o.substr(0, o.find('=')) == name;
-    if (!replaced) entries.push_back(entry);
-  }
-  entries.insert(entries.end(), overrides.begin(), overrides.end());
-  return entries;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {
@@ -141,7 +129,7 @@ bool TerminalSession::Start(const std::string& program, const std::vector<std::s
   }
   std::vector<std::string> words{program};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<std::string> environment = ChildEnvironment(options.environment);
+  std::vector<std::string> environment = EnvironmentWith(options.environment);
   std::vector<char*> argv = Pointers(words);
   std::vector<char*> envp = Pointers(environment);
 

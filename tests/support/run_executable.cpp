@@ -41,8 +41,8 @@ void CloseFd(int& fd) {
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // The child has a session of its own and so no controlling terminal: what a
 // program shows on the terminal never reaches the terminal the tests run in.
-[[noreturn]] void ExecChild(const std::vector<char*>& argv, const ProcessOptions& options, int in, int out,
-                            int err) {
+[[noreturn]] void ExecChild(const std::vector<char*>& argv, char* const* envp, const ProcessOptions& options, int in,
+                            int out, int err) {
   setsid();
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
@@ -63,9 +63,10 @@ void CloseFd(int& fd) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(ExecFailedStatus);
   }
   signal(SIGPIPE, SIG_DFL);
-  execvp(argv[0], argv.data());
+  execvpe(argv[0], argv.data(), envp);
   _exit(ExecFailedStatus);
 }
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -146,6 +147,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   argv.reserve(words.size() + 1);
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = EnvironmentWith(options.environment);
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   Pipe in, out, err;
   const int devNull = options.standardInput ? -1 : open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -158,7 +164,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   std::optional<Clock::time_point> deadline;
   if (options.timeoutSeconds > 0) deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   const pid_t pid = fork();
-  if (pid == 0) ExecChild(argv, options, childIn, out.write, err.write);
+  if (pid == 0) ExecChild(argv, envp.data(), options, childIn, out.write, err.write);
   CloseFd(out.write);
   CloseFd(err.write);
   CloseFd(in.read);
@@ -176,6 +182,19 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == ExecFailedStatus);
   return result;
+}
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> entries;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string name = nameOf(*entry);
+    bool replaced = false;
+    for (const std::string& own : overrides) replaced = replaced || nameOf(own) == name;
+    if (!replaced) entries.emplace_back(*entry);
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
 }
 
 std::string TarvoExecutable() {

@@ -23,6 +23,8 @@ struct ProcessOptions {
   // When run by root: the child has no capability to override permission
   // bits, so that read-only files and directories are read-only for it too.
   bool withoutPermissionOverride = false;
+  // NAME=VALUE entries set in the child's environment, over the test's own.
+  std::vector<std::string> environment;
 };
 
 struct ProcessResult {
@@ -37,6 +39,9 @@ struct ProcessResult {
 // Runs program (looked up in PATH when it has no slash) with args.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
+
+// The inherited environment with the NAME=VALUE entries put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
 
 // The built tarvo executable, named by the environment variable TARVO_EXECUTABLE; empty when unset.
 std::string TarvoExecutable();
