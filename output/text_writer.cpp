@@ -1,7 +1,5 @@
 #include "output/text_writer.h"
 
-#include <cstring>
-
 #include "output/raster.h"
 #include "platform/output_file.h"
 
@@ -11,8 +9,16 @@ namespace {
 constexpr int16_t ImageModulesAtMost = MatrixSide + 2 * QuietZoneModules;
 constexpr uint16_t HalfBlockBytes = 3;
 
-// Indexed by inked upper half + 2 * inked lower half.
-constexpr char HalfBlocks[4][HalfBlockBytes + 1] = {" ", "\xe2\x96\x80", "\xe2\x96\x84", "\xe2\x96\x88"};
+// One character's UTF-8 bytes.
+struct HalfBlock {
+  uint8_t length;
+  uint8_t bytes[HalfBlockBytes];
+};
+
+// Indexed by inked upper half + 2 * inked lower half: the space, U+2580
+// upper half block, U+2584 lower half block, U+2588 full block.
+constexpr HalfBlock HalfBlocks[4] = {
+    {1, {' ', 0, 0}}, {3, {0xE2, 0x96, 0x80}}, {3, {0xE2, 0x96, 0x84}}, {3, {0xE2, 0x96, 0x88}}};
 
 // Module (x, y) of the image, quiet zone included, shows dark on a page; the
 // rows below the image show nothing.
@@ -32,11 +38,9 @@ int16_t WriteLine(FileWriteBuffer& buffer, const QrEncoder& enc, int16_t side, i
   uint16_t length = 0;
   const int16_t imageModules = static_cast<int16_t>(side + 2 * QuietZoneModules);
   for (int16_t x = 0; x < imageModules; ++x) {
-    const char* block = HalfBlocks[InkedModule(enc, side, x, y, reverse) +
-                                   2 * InkedModule(enc, side, x, static_cast<int16_t>(y + 1), reverse)];
-    const size_t n = std::strlen(block);
-    std::memcpy(line + length, block, n);
-    length = static_cast<uint16_t>(length + n);
+    const HalfBlock& block = HalfBlocks[InkedModule(enc, side, x, y, reverse) +
+                                        2 * InkedModule(enc, side, x, static_cast<int16_t>(y + 1), reverse)];
+    for (uint8_t i = 0; i < block.length; ++i) line[length++] = block.bytes[i];
   }
   line[length++] = '\n';
   return WriteFileBuffer(buffer, line, length);

@@ -29,6 +29,7 @@ bool TerminalWindow::Start(const std::string& display, const std::string& file, 
                                          "-fg",     colours.foreground,   "-bg",  colours.background,
                                          "-geometry", geometry, "-hold", "-e", "cat", file};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_ = fork();
