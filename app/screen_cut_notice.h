@@ -6,7 +6,8 @@
 
 namespace tarvo {
 
-// A format taking the largest module size whose square that screen holds whole.
+// A format taking the largest module size whose square that screen holds
+// whole; null where the machine's screen view prints no text (MS-DOS).
 const char* PalmtopScreenCutNoticeIn(UserLanguage language);
 
 }  // namespace tarvo
