@@ -6,6 +6,7 @@
 
 #include "app/image_file.h"
 #include "app/messages.h"
+#include "app/screen_cut_notice.h"
 #include "output/cga_renderer.h"
 #include "output/raster.h"
 #include "platform/host.h"
@@ -47,19 +48,20 @@ void TraceSettings(const RunSettings& settings, Console& console) {
 }
 
 // The drawn square where the user sees it, with a prompt saying that a key
-// ends the run; a square the screen cuts comes with the largest module size
-// that would fit.
-void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side, UserLanguage language) {
+// ends the run; a square the palmtop's screen cuts comes with the largest
+// module size that would fit there.
+void ShowScreen(const QrEncoder& enc, const Machine& machine, int16_t side, int16_t reverse, UserLanguage language) {
   const int imageModules = enc.m_nSideModules + 2 * QuietZoneModules;
+  const int16_t moduleSize = static_cast<int16_t>(side / imageModules);
   ScreenViewTexts texts;
   texts.terminalTooSmall = InLanguage(language, NoticeTerminalTooSmall);
   texts.keyPrompt = InLanguage(language, PromptKeyEndsRun);
   texts.noTerminal = InLanguage(language, NoticeNoTerminal);
   if (side > CgaHeight) {
-    texts.screenCutNotice = InLanguage(language, NoticeScreenCut);
+    texts.screenCutNotice = PalmtopScreenCutNoticeIn(language);
     texts.nFittingModuleSize = static_cast<int16_t>(CgaHeight / imageModules);
   }
-  machine.screen.Show(machine.video, side, static_cast<int16_t>(side / imageModules), texts);
+  machine.screen.Show(machine.video, CgaSquare(enc, moduleSize, reverse), side, moduleSize, texts);
 }
 
 // A message of the program's own in the run's language.
@@ -161,7 +163,7 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
   if (s.bDebug == 1) ConsolePrint(console, TraceSaveImage03, s.pszOutputFile);
   if ((s.nOutputFlags & OutputCgaScreen) != 0) {
     DrawOnCga(machine.video, run.encoder, s.nModuleSize, side, s.bReverse);
-    ShowScreen(run.encoder, machine, side, s.eLanguage);
+    ShowScreen(run.encoder, machine, side, s.bReverse, s.eLanguage);
     console.WaitForKey();
   }
   return ResultSuccess;

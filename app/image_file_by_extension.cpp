@@ -1,5 +1,5 @@
-// The output format follows the name's extension: PNG, SVG, or BMP for every
-// other name.
+// The output format follows the name's extension: PNG, SVG, text, or BMP for
+// every other name.
 #include "app/image_file.h"
 #include "app/image_file_internal.h"
 
@@ -8,6 +8,7 @@
 #include "output/bmp_writer.h"
 #include "output/png_writer.h"
 #include "output/svg_writer.h"
+#include "output/text_writer.h"
 
 namespace tarvo {
 namespace {
@@ -30,6 +31,7 @@ bool EndsWithFolded(const char* name, const char* lowerSuffix) {
 ImageFormat ImageFormatOfName(const char* fileName) {
   if (EndsWithFolded(fileName, ".png")) return ImageFormat::Png;
   if (EndsWithFolded(fileName, ".svg")) return ImageFormat::Svg;
+  if (EndsWithFolded(fileName, ".txt")) return ImageFormat::Text;
   return ImageFormat::Bmp;
 }
 
@@ -40,6 +42,8 @@ int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncode
       return WritePngFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
     case ImageFormat::Svg:
       return WriteSvgFile(buffer, file, enc, fileName, sidePixels, reverse);
+    case ImageFormat::Text:
+      return WriteTextFile(buffer, file, enc, fileName, reverse);
     case ImageFormat::Bmp:
       break;
   }

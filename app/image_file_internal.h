@@ -5,9 +5,9 @@
 
 namespace tarvo {
 
-enum class ImageFormat : int16_t { Bmp, Png, Svg };
+enum class ImageFormat : int16_t { Bmp, Png, Svg, Text };
 
-// ".png" or ".svg" at the end of the name, in any case; every other name is a BMP file.
+// ".png", ".svg" or ".txt" at the end of the name, in any case; every other name is a BMP file.
 ImageFormat ImageFormatOfName(const char* fileName);
 
 }  // namespace tarvo

@@ -27,6 +27,7 @@
 #include "app/options.h"
 #include "app/image_file_internal.h"
 #include "app/messages.h"
+#include "tests/support/half_block_text.h"
 #include "tests/support/png_image.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/recording_screen_view.h"
@@ -156,13 +157,16 @@ void CheckOutcome(int16_t result, const std::string& output, int16_t debug, int 
 
 // A whole image in the format the name asks for: a BMP file as long as its
 // size field says, a PNG file that libpng decodes with every checksum right,
-// an SVG file from its root element to the end of it.
+// an SVG file from its root element to the end of it, a text file of whole
+// lines of half blocks.
 bool IsWholeImage(const std::string& path, const std::string& image) {
   switch (tarvo::ImageFormatOfName(path.c_str())) {
     case tarvo::ImageFormat::Png:
       return tarvo::test::ReadPngFile(path).has_value();
     case tarvo::ImageFormat::Svg:
       return image.compare(0, 5, "<svg ") == 0 && EndsWith(image, "</svg>\n");
+    case tarvo::ImageFormat::Text:
+      return !image.empty() && tarvo::test::ParseHalfBlockText(image).wellFormed;
     case tarvo::ImageFormat::Bmp:
       break;
   }

@@ -54,4 +54,9 @@ void DrawOnCga(VideoMemory& video, const QrEncoder& enc, int16_t moduleSize, int
   }
 }
 
+int CgaSquare::IsSet(int16_t x, int16_t y) const {
+  const int light = IsDarkPixel(enc_, moduleSize_, x, y) == 0 ? 1 : 0;
+  return reverse_ == 1 ? 1 - light : light;
+}
+
 }  // namespace tarvo

@@ -10,9 +10,9 @@ namespace tarvo {
 // The texts a view prints beside the picture: code-page-932 bytes chosen by
 // the caller, each printed in the terminal's character set. Any may be null.
 struct ScreenViewTexts {
-  // For a square the screen memory cuts; follows what the memory holds. A
-  // format taking nFittingModuleSize, the largest module size whose square
-  // the screen holds whole.
+  // For a square the 640 by 200 screen cuts (on the palmtop; a terminal
+  // shows it whole where it can): a format taking nFittingModuleSize, the
+  // largest module size whose square the screen holds whole.
   const char* screenCutNotice = nullptr;
   int16_t nFittingModuleSize = 0;
   // In place of a picture the terminal cannot hold even at one cell column
@@ -25,13 +25,22 @@ struct ScreenViewTexts {
   const char* noTerminal = nullptr;
 };
 
+// The whole square as the drawing gives it, past the edges of the screen
+// memory too: 1 where pixel (x, y), (0, 0) at the top-left corner, has its
+// bit set, 0 where it is clear.
+class DrawnSquare {
+ public:
+  virtual ~DrawnSquare() = default;
+  virtual int IsSet(int16_t x, int16_t y) const = 0;
+};
+
 class ScreenView {
  public:
   virtual ~ScreenView() = default;
-  // Shows the square of sidePixels pixels, modules of moduleSize pixels, at
-  // the top-left corner of the 640 by 200 screen memory, then the texts.
-  // Only reads the memory.
-  virtual void Show(const VideoMemory& video, int16_t sidePixels, int16_t moduleSize,
+  // Shows the square of sidePixels pixels, modules of moduleSize pixels,
+  // drawn at the top-left corner of the 640 by 200 screen memory, then the
+  // texts. Reads the memory, and square for the pixels the memory cuts.
+  virtual void Show(const VideoMemory& video, const DrawnSquare& square, int16_t sidePixels, int16_t moduleSize,
                     const ScreenViewTexts& texts) = 0;
 };
 
@@ -41,10 +50,11 @@ class ScreenView {
 // columns or taller than its rows (two pixel rows a cell, the lines below the
 // picture included) is shown reduced by the smallest factor that divides the
 // module size and fits, so every module stays whole cells; where none fits,
-// the terminal-too-small notice stands in its place. A square the screen
-// memory cuts is shown as the memory holds it when that fits, else only its
-// notice. With no controlling terminal nothing is shown and standard error
-// says so.
+// the terminal-too-small notice stands in its place. The terminal is this
+// machine's screen: a square the screen memory cuts is shown whole all the
+// same, its pixels past the memory's edges taken from the drawn square, and
+// the screen-cut notice says that the palmtop would cut it. With no
+// controlling terminal nothing is shown and standard error says so.
 ScreenView& HostTerminalScreen();
 
 }  // namespace tarvo

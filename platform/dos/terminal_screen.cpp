@@ -7,7 +7,7 @@ namespace {
 // No notice or prompt is written there, since text would draw over it.
 class DosScreenView final : public ScreenView {
  public:
-  void Show(const VideoMemory&, int16_t, int16_t, const ScreenViewTexts&) override {}
+  void Show(const VideoMemory&, const DrawnSquare&, int16_t, int16_t, const ScreenViewTexts&) override {}
 };
 
 }  // namespace

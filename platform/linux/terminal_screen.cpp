@@ -32,9 +32,19 @@ constexpr size_t NoticeBytes = 512;
 
 enum class Shade { None, White, Black, Default };
 
-int PixelIsSet(const VideoMemory& video, int x, int y) {
+// Where the picture's pixels come from: the memory, and the drawn square
+// past its edges.
+struct PictureSource {
+  const VideoMemory& video;
+  const DrawnSquare& square;
+};
+
+int PixelIsSet(const PictureSource& source, int x, int y) {
+  if (x >= VideoScreenWidth || y >= VideoScreenHeight) {
+    return source.square.IsSet(static_cast<int16_t>(x), static_cast<int16_t>(y)) != 0 ? 1 : 0;
+  }
   const uint16_t offset = VideoByteOffset(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-  return (ReadVideoByte(video, offset) & (0x80 >> (x % 8))) != 0 ? 1 : 0;
+  return (ReadVideoByte(source.video, offset) & (0x80 >> (x % 8))) != 0 ? 1 : 0;
 }
 
 // Collects the bytes for the terminal and writes them in large pieces.
@@ -96,21 +106,19 @@ Shade ShadeOf(int set) { return set ? Shade::White : Shade::Black; }
 
 // View rows y and y + 1; below the last row of the view the cell's lower
 // half keeps the terminal's own background.
-void AppendCellRow(TerminalWriter& out, const VideoMemory& video, const TerminalView& view, int y) {
+void AppendCellRow(TerminalWriter& out, const PictureSource& source, const TerminalView& view, int y) {
   const int f = view.factor;
   Shade foreground = Shade::None;
   Shade background = Shade::None;
   for (int x = 0; x < view.width; ++x) {
-    SetForeground(out, foreground, ShadeOf(PixelIsSet(video, f * x, f * y)));
+    SetForeground(out, foreground, ShadeOf(PixelIsSet(source, f * x, f * y)));
     SetBackground(out, background,
-                  y + 1 < view.height ? ShadeOf(PixelIsSet(video, f * x, f * (y + 1))) : Shade::Default);
+                  y + 1 < view.height ? ShadeOf(PixelIsSet(source, f * x, f * (y + 1))) : Shade::Default);
     Append(out, UpperHalfBlock, sizeof UpperHalfBlock - 1);
   }
   AppendText(out, ResetColours);
   AppendText(out, NewLine);
 }
-
-int Smaller(int a, int b) { return a < b ? a : b; }
 
 int CellRows(int pixelRows) { return (pixelRows + 1) / 2; }
 
@@ -146,7 +154,8 @@ void SayOnStandardError(const char* text) {
 
 class TerminalScreenImpl : public ScreenView {
  public:
-  void Show(const VideoMemory& video, int16_t sidePixels, int16_t moduleSize, const ScreenViewTexts& texts) override {
+  void Show(const VideoMemory& video, const DrawnSquare& square, int16_t sidePixels, int16_t moduleSize,
+            const ScreenViewTexts& texts) override {
     const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       SayOnStandardError(texts.noTerminal);
@@ -160,7 +169,7 @@ class TerminalScreenImpl : public ScreenView {
     }
     // What the program printed before stays before the picture.
     std::fflush(stdout);
-    WriteScreenToTerminal(fd, video, sidePixels, moduleSize, terminal, LocaleCharsetIsUtf8(), texts);
+    WriteScreenToTerminal(fd, video, square, sidePixels, moduleSize, terminal, LocaleCharsetIsUtf8(), texts);
     close(fd);
   }
 };
@@ -170,21 +179,8 @@ class TerminalScreenImpl : public ScreenView {
 TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, TerminalSize terminal, int textLines) {
   const int side = sidePixels > 0 ? sidePixels : 0;
   const int module = moduleSize > 0 ? moduleSize : 1;
-  const int drawnWidth = Smaller(side, VideoScreenWidth);
-  const int drawnHeight = Smaller(side, VideoScreenHeight);
   TerminalView view;
   view.screenCut = (side > VideoScreenWidth || side > VideoScreenHeight) ? 1 : 0;
-  if (view.screenCut) {
-    // Smaller, it would still not scan: the square as the memory holds it, or nothing.
-    view.neededColumns = drawnWidth;
-    view.neededRows = CellRows(drawnHeight) + textLines;
-    if (Holds(terminal, drawnWidth, drawnHeight, textLines)) {
-      view.factor = 1;
-      view.width = drawnWidth;
-      view.height = drawnHeight;
-    }
-    return view;
-  }
   // The smallest picture shows every module as one pixel.
   view.neededColumns = side / module;
   view.neededRows = CellRows(side / module) + textLines;
@@ -198,8 +194,8 @@ TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, Terminal
   return view;
 }
 
-void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int16_t moduleSize,
-                           TerminalSize terminal, int utf8, const ScreenViewTexts& texts) {
+void WriteScreenToTerminal(int fd, const VideoMemory& video, const DrawnSquare& square, int16_t sidePixels,
+                           int16_t moduleSize, TerminalSize terminal, int utf8, const ScreenViewTexts& texts) {
   // Below the picture: the notice of a cut square, the prompt and the line
   // the cursor is left on. Every text is one line.
   const int textLines = 1 + (texts.keyPrompt != nullptr ? 1 : 0) + (texts.screenCutNotice != nullptr ? 1 : 0);
@@ -207,14 +203,13 @@ void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels,
   TerminalWriter out;
   out.fd = fd;
   AppendText(out, NewLine);
+  const PictureSource source{video, square};
   if (view.factor > 0) {
-    for (int y = 0; y < view.height; y += 2) AppendCellRow(out, video, view, y);
-  }
-  if (view.screenCut) {
-    AppendScreenCutNotice(out, texts, utf8);
-  } else if (view.factor == 0) {
+    for (int y = 0; y < view.height; y += 2) AppendCellRow(out, source, view, y);
+  } else {
     AppendTooSmallNotice(out, texts.terminalTooSmall, view, utf8);
   }
+  if (view.screenCut) AppendScreenCutNotice(out, texts, utf8);
   AppendMessage(out, texts.keyPrompt, utf8);
   Flush(out);
 }

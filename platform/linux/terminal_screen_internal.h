@@ -16,16 +16,15 @@ struct TerminalSize {
   int rows = 0;
 };
 
-// How a square is shown: view pixel (x, y) is screen pixel (factor x,
-// factor y), for width by height view pixels of what the screen memory
-// holds; factor 0 shows no picture. neededColumns and neededRows are the
-// terminal the smallest picture needs (one pixel per module, or the cut
-// square as the memory holds it), the text lines below included.
+// How a square is shown: view pixel (x, y) is pixel (factor x, factor y) of
+// the square, for width by height view pixels; factor 0 shows no picture.
+// neededColumns and neededRows are the terminal the smallest picture needs
+// (one pixel per module), the text lines below included.
 struct TerminalView {
   int factor = 0;
   int width = 0;
   int height = 0;
-  int screenCut = 0;  // 1 when the screen memory cuts the square
+  int screenCut = 0;  // 1 when the 640 by 200 screen memory cuts the square
   int neededColumns = 0;
   int neededRows = 0;
 };
@@ -34,10 +33,12 @@ struct TerminalView {
 TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, TerminalSize terminal, int textLines);
 
 // Writes the chosen view as half-block cells to fd, starting on a new line
-// and with the colours reset after every cell row; then the screen-cut
-// notice, or the terminal-too-small notice in place of a missing picture,
-// and the key prompt, as UTF-8 when utf8 is 1 and as they are otherwise.
-void WriteScreenToTerminal(int fd, const VideoMemory& video, int16_t sidePixels, int16_t moduleSize,
-                           TerminalSize terminal, int utf8, const ScreenViewTexts& texts);
+// and with the colours reset after every cell row: a pixel the memory holds
+// from the memory, one past its edges from square. Then the
+// terminal-too-small notice in place of a missing picture, the screen-cut
+// notice of a cut square and the key prompt, as UTF-8 when utf8 is 1 and as
+// they are otherwise.
+void WriteScreenToTerminal(int fd, const VideoMemory& video, const DrawnSquare& square, int16_t sidePixels,
+                           int16_t moduleSize, TerminalSize terminal, int utf8, const ScreenViewTexts& texts);
 
 }  // namespace tarvo

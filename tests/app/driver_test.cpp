@@ -16,6 +16,7 @@
 #include "app/hints.h"
 #include "app/messages.h"
 #include "app/messages_english_internal.h"
+#include "app/screen_cut_notice.h"
 #include "qr/encode_symbol.h"
 #include "tests/app/cli_decoders.h"
 #include "tests/support/pseudo_terminal.h"
@@ -361,8 +362,11 @@ TEST(DriverLanguage, TheScreenTextsOfAnEnglishRunAreEnglish) {
     ASSERT_EQ(run.screen.shows.size(), 1u);
     const test::RecordingScreenView::Shown& shown = run.screen.shows[0];
     char notice[160];
-    std::snprintf(notice, sizeof notice, english ? NoticeScreenCutEnglish : NoticeScreenCut, 6);
+    std::snprintf(notice, sizeof notice, PalmtopScreenCutNoticeIn(language), 6);
     EXPECT_EQ(shown.notice, std::string(notice));
+    if (english) {
+      EXPECT_EQ(shown.notice, "The palmtop's 640x200 screen would cut this image; with /S6 or less it fits there whole.\n");
+    }
     EXPECT_EQ(shown.keyPrompt, std::string(english ? PromptKeyEndsRunEnglish : PromptKeyEndsRun));
     EXPECT_EQ(shown.terminalTooSmall, std::string(english ? NoticeTerminalTooSmallEnglish : NoticeTerminalTooSmall));
     EXPECT_EQ(shown.noTerminal, std::string(english ? NoticeNoTerminalEnglish : NoticeNoTerminal));

@@ -1,6 +1,7 @@
-// PNG and SVG files written by the real executable: checked by pngcheck and
-// xmllint, the SVG rendered by rsvg-convert, both compared pixel for pixel
-// with the BMP of the same run and read by zbarimg and ZXingReader.
+// PNG, SVG and text files written by the real executable: PNG and SVG checked
+// by pngcheck and xmllint, the SVG rendered by rsvg-convert, both compared
+// pixel for pixel with the BMP of the same run and read by zbarimg and
+// ZXingReader; every format kept whole after a failed write.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -179,6 +180,8 @@ TEST(ImageFormatOfName, TheExtensionInAnyCaseChooses) {
       {"qr.bmp", ImageFormat::Bmp},  {"qr", ImageFormat::Bmp},         {"", ImageFormat::Bmp},
       {"qr.png.bmp", ImageFormat::Bmp}, {"qr.svgz", ImageFormat::Bmp}, {"qrpng", ImageFormat::Bmp},
       {"qr.pn", ImageFormat::Bmp},   {"png", ImageFormat::Bmp},
+      {"qr.txt", ImageFormat::Text}, {"QR.TXT", ImageFormat::Text},   {"qr.svg.Txt", ImageFormat::Text},
+      {"qr.txt.bmp", ImageFormat::Bmp}, {"qrtxt", ImageFormat::Bmp},
   };
   for (const auto& c : cases) EXPECT_EQ(ImageFormatOfName(c.name), c.format) << c.name;
 }
@@ -186,10 +189,12 @@ TEST(ImageFormatOfName, TheExtensionInAnyCaseChooses) {
 TEST_F(ImageRunFixture, TheNameChoosesTheFormat) {
   ASSERT_TRUE(Write({"/ITabc"}, "A.PNG"));
   ASSERT_TRUE(Write({"/ITabc"}, "b.Svg"));
-  ASSERT_TRUE(Write({"/ITabc"}, "c.png.txt"));
+  ASSERT_TRUE(Write({"/ITabc"}, "c.png.bmp"));
+  ASSERT_TRUE(Write({"/ITabc"}, "d.svg.TXT"));
   EXPECT_EQ(ReadFileBytes(dir.Path("A.PNG")).substr(0, 8), "\x89PNG\r\n\x1a\n");
   EXPECT_EQ(ReadFileBytes(dir.Path("b.Svg")).substr(0, 5), "<svg ");
-  EXPECT_EQ(ReadFileBytes(dir.Path("c.png.txt")).substr(0, 2), "BM");
+  EXPECT_EQ(ReadFileBytes(dir.Path("c.png.bmp")).substr(0, 2), "BM");
+  EXPECT_EQ(ReadFileBytes(dir.Path("d.svg.TXT")).substr(0, 30), std::string(29, ' ') + "\n");
 }
 
 // Letters and spaces of a fixed pseudo-random sequence: a symbol whose PNG
@@ -209,7 +214,7 @@ std::string MixedLetters(size_t count) {
 // run says so on standard output alone.
 TEST_F(ImageRunFixture, AFailedWriteKeepsTheOldFile) {
   const std::vector<std::string> args = {"/IT" + MixedLetters(2000), "/L0", "/S20"};
-  for (const std::string name : {"qr.png", "qr.svg"}) {
+  for (const std::string name : {"qr.png", "qr.svg", "qr.txt"}) {
     ASSERT_TRUE(Write(args, name));
     const long whole = static_cast<long>(ReadFileBytes(dir.Path(name)).size());
     ASSERT_GT(whole, 2 * 4096L) << name;
@@ -230,7 +235,7 @@ TEST_F(ImageRunFixture, AFailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(ImageRunFixture, AnUncreatableNameIsASaveFailure) {
-  for (const char* name : {"missing/qr.png", "missing/qr.svg"}) {
+  for (const char* name : {"missing/qr.png", "missing/qr.svg", "missing/qr.txt"}) {
     const ProcessResult r = Run({"/ITabc", std::string("/OF") + name});
     EXPECT_EQ(r.exitStatus, 3) << name;
     EXPECT_EQ(r.standardOutput, SaveFailure) << name;
@@ -239,8 +244,8 @@ TEST_F(ImageRunFixture, AnUncreatableNameIsASaveFailure) {
 }
 
 // Without a controlling terminal the screen run says so and still succeeds.
-TEST_F(ImageRunFixture, TheScreenIsDrawnBesideAPngOrSvgFile) {
-  for (const char* name : {"qr.png", "qr.svg"}) {
+TEST_F(ImageRunFixture, TheScreenIsDrawnBesideAPngSvgOrTextFile) {
+  for (const char* name : {"qr.png", "qr.svg", "qr.txt"}) {
     const ProcessResult r = Run({"/ITabc", "/OC", std::string("/OF") + name});
     EXPECT_EQ(r.exitStatus, 0) << name;
     EXPECT_EQ(r.standardOutput, "") << name;

@@ -12,6 +12,7 @@
 
 #include "app/driver.h"
 #include "app/messages.h"
+#include "app/screen_cut_notice.h"
 #include "output/raster.h"
 #include "qr/encode_symbol.h"
 #include "tests/support/built_locales.h"
@@ -34,7 +35,7 @@ using test::TerminalSession;
 
 std::string Cp932Notice(int moduleSize) {
   char notice[200];
-  std::snprintf(notice, sizeof notice, NoticeScreenCut, moduleSize);
+  std::snprintf(notice, sizeof notice, PalmtopScreenCutNoticeIn(UserLanguage::Japanese), moduleSize);
   return notice;
 }
 
@@ -72,8 +73,11 @@ TEST(ScreenStep, ShowsTheDrawnSquareBeforeTheKeyWait) {
     EXPECT_EQ(screen.shows[0].keyPrompt, std::string(PromptKeyEndsRun)) << c.name;
     EXPECT_EQ(screen.shows[0].noTerminal, std::string(NoticeNoTerminal)) << c.name;
     EXPECT_EQ(screen.shows[0].keyWaitsBefore, 0) << c.name;
-    // The quiet zone was drawn (light pixels set their bits) before it was shown.
+    // The quiet zone was drawn (light pixels set their bits) before it was
+    // shown, and the drawn square reaches its last pixel, past the screen's
+    // edges too.
     EXPECT_EQ(screen.shows[0].firstVideoByte, 0xFF) << c.name;
+    EXPECT_EQ(screen.shows[0].lastSquarePixel, 1) << c.name;
   }
 }
 
@@ -118,10 +122,11 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
       {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, false},
       {"HalvedForANarrowTerminal", {"/ITHello"}, 4, 0, 80, 60, "C.UTF-8", 2, 58, 58, Utf8Prompt, true},
       {"ThirdForALowTerminal", {"/ITHello", "/S3"}, 3, 0, 200, 40, "ja_JP.SJIS", 3, 29, 29, prompt, true},
-      {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C.UTF-8", 1, 203, 200,
-       std::string("画像が画面640x200を超えるため切れています。/S6以下なら全体が収まります。\n") + Utf8Prompt, false},
-      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "ja_JP.SJIS", 1, 203, 200, Cp932Notice(6) + prompt, false},
-      {"CutTooLargeForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "ja_JP.SJIS", 1, 0, 0, Cp932Notice(6) + prompt, false},
+      {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C.UTF-8", 1, 203, 203,
+       std::string("パームトップの画面640x200では画像が切れます。/S6以下なら全体が収まります。\n") + Utf8Prompt, true},
+      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "ja_JP.SJIS", 1, 203, 203, Cp932Notice(6) + prompt, true},
+      {"CutReducedForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "ja_JP.SJIS", 7, 29, 29, Cp932Notice(6) + prompt, true},
+      {"CutReversed", {"/ITHello", "/S7", "/R"}, 7, 1, 250, 110, "ja_JP.SJIS", 1, 203, 203, Cp932Notice(6) + prompt, false},
   };
   for (const PictureCase& c : cases) {
     TerminalSession terminal;
@@ -161,11 +166,11 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
   }
 }
 
-// What a terminal of 80 by 24 or 200 by 60 cells shows for each module size
+// What a terminal of 80 by 24 to 300 by 110 cells shows for each module size
 // at versions 1 and 10, read back cell by cell: a picture that fits and
-// scans, the notice of a square the 640 by 200 screen cuts, or the notice of
-// the terminal the picture needs.
-enum class Shows { Picture, ScreenCut, TerminalTooSmall };
+// scans, whole even where the palmtop's 640 by 200 screen would cut it (the
+// notice then says so), or the notice of the terminal the picture needs.
+enum class Shows { Picture, TerminalTooSmall };
 
 struct FitCase {
   unsigned short columns;
@@ -174,7 +179,7 @@ struct FitCase {
   int16_t moduleSize;
   Shows shows;
   int factor;       // for a picture
-  int noticeValue;  // for a cut square: the largest /S that fits the screen
+  int noticeValue;  // for a square the palmtop's screen cuts: the largest /S that fits it; else 0
   int neededColumns;
   int neededRows;
 };
@@ -183,19 +188,21 @@ const FitCase FitCases[] = {
     {80, 24, 1, 1, Shows::Picture, 1, 0, 0, 0},
     {80, 24, 1, 2, Shows::Picture, 2, 0, 0, 0},
     {80, 24, 1, 4, Shows::Picture, 4, 0, 0, 0},
-    {80, 24, 1, 8, Shows::ScreenCut, 0, 6, 0, 0},
+    {80, 24, 1, 8, Shows::Picture, 8, 6, 0, 0},
     {80, 24, 10, 1, Shows::TerminalTooSmall, 0, 0, 65, 35},
     {80, 24, 10, 2, Shows::TerminalTooSmall, 0, 0, 65, 35},
-    {80, 24, 10, 4, Shows::ScreenCut, 0, 3, 0, 0},
-    {80, 24, 10, 8, Shows::ScreenCut, 0, 3, 0, 0},
+    {80, 24, 10, 4, Shows::TerminalTooSmall, 0, 3, 65, 36},
+    {80, 24, 10, 8, Shows::TerminalTooSmall, 0, 3, 65, 36},
     {200, 60, 1, 1, Shows::Picture, 1, 0, 0, 0},
     {200, 60, 1, 2, Shows::Picture, 1, 0, 0, 0},
     {200, 60, 1, 4, Shows::Picture, 1, 0, 0, 0},
-    {200, 60, 1, 8, Shows::ScreenCut, 0, 6, 0, 0},
+    {200, 60, 1, 8, Shows::Picture, 4, 6, 0, 0},
     {200, 60, 10, 1, Shows::Picture, 1, 0, 0, 0},
     {200, 60, 10, 2, Shows::Picture, 2, 0, 0, 0},
-    {200, 60, 10, 4, Shows::ScreenCut, 0, 3, 0, 0},
-    {200, 60, 10, 8, Shows::ScreenCut, 0, 3, 0, 0},
+    {200, 60, 10, 4, Shows::Picture, 4, 3, 0, 0},
+    {200, 60, 10, 8, Shows::Picture, 8, 3, 0, 0},
+    {200, 70, 10, 4, Shows::Picture, 2, 3, 0, 0},
+    {300, 110, 10, 4, Shows::Picture, 2, 3, 0, 0},
 };
 
 TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
@@ -221,25 +228,23 @@ TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
 
     const TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
     ASSERT_TRUE(picture.wellFormed) << name << ": " << picture.error;
-    if (c.shows != Shows::Picture) {
-      EXPECT_TRUE(picture.rows.empty()) << name << ": a picture that does not fit or scan";
+    const std::string cutNotice = c.noticeValue > 0 ? Cp932Notice(c.noticeValue) : "";
+    if (c.shows == Shows::TerminalTooSmall) {
+      EXPECT_TRUE(picture.rows.empty()) << name << ": a picture that does not fit";
       char notice[300];
-      if (c.shows == Shows::ScreenCut) {
-        std::snprintf(notice, sizeof notice, NoticeScreenCut, c.noticeValue);
-      } else {
-        std::snprintf(notice, sizeof notice, NoticeTerminalTooSmall, c.neededColumns, c.neededRows);
-      }
-      EXPECT_EQ(picture.rest, notice + prompt) << name;
+      std::snprintf(notice, sizeof notice, NoticeTerminalTooSmall, c.neededColumns, c.neededRows);
+      EXPECT_EQ(picture.rest, notice + cutNotice + prompt) << name;
       continue;
     }
-    EXPECT_EQ(picture.rest, prompt) << name;
+    EXPECT_EQ(picture.rest, cutNotice + prompt) << name;
     const int modules = 4 * c.version + 17 + 8;
     const int viewModuleSize = c.moduleSize / c.factor;
     ASSERT_EQ(picture.rows.size(), static_cast<size_t>(modules * viewModuleSize)) << name;
     ASSERT_EQ(picture.rows.front().size(), static_cast<size_t>(modules * viewModuleSize)) << name;
-    // The picture, its prompt and the cursor's line below fit the window.
+    // The picture, its texts and the cursor's line below fit the window.
+    const size_t textLines = c.noticeValue > 0 ? 3 : 2;
     EXPECT_LE(picture.rows.front().size(), c.columns) << name;
-    EXPECT_LE((picture.rows.size() + 1) / 2 + 2, c.rows) << name;
+    EXPECT_LE((picture.rows.size() + 1) / 2 + textLines, c.rows) << name;
     const int scale = 3;
     const test::DecodedSymbol d = test::DecodeWithZxing(test::PictureImage(picture, scale), viewModuleSize * scale);
     EXPECT_TRUE(d.decoded) << name << ": " << d.error;

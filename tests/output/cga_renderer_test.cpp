@@ -118,6 +118,34 @@ TEST_F(CgaFixture, AWideImageIsCutAfterColumn639) {
   }
 }
 
+// The whole square as a terminal shows it agrees with the drawing wherever
+// the screen holds it, and goes on past its edges: a light bottom-right
+// corner (quiet zone), the last module row and column where they lie.
+TEST_F(CgaFixture, TheWholeSquareIsTheDrawingPastTheScreensEdges) {
+  enc->m_nSideModules = 169;
+  for (int x = 0; x < 169; ++x) {
+    for (int y = 0; y < 169; ++y) enc->m_byModuleData[x][y] = ((x * 7 + y * 13 + x * y) % 5 < 2) ? 1 : 0;
+  }
+  const int16_t moduleSize = 4;
+  const int16_t side = ImageSidePixels(*enc, moduleSize);
+  for (int16_t reverse : {int16_t{0}, int16_t{1}}) {
+    SCOPED_TRACE(::testing::Message() << "reverse " << reverse);
+    DrawOnCga(*video, *enc, moduleSize, side, reverse);
+    const CgaSquare square(*enc, moduleSize, reverse);
+    for (int16_t y = 0; y < side; ++y) {
+      for (int16_t x = 0; x < side; ++x) {
+        if (x < CgaWidth && y < CgaHeight) {
+          ASSERT_EQ(square.IsSet(x, y), ScreenBit(x, y)) << x << ", " << y;
+        } else {
+          const int light = IsDarkPixel(*enc, moduleSize, x, y) ? 0 : 1;
+          ASSERT_EQ(square.IsSet(x, y), light ^ reverse) << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_EQ(square.IsSet(static_cast<int16_t>(side - 1), static_cast<int16_t>(side - 1)), 1 - reverse);
+  }
+}
+
 // The plain drawing: every pixel of the square, the bottom row first, through
 // SetCgaPixel, which clips.
 void DrawPixelByPixel(VideoMemory& video, const QrEncoder& enc, int16_t moduleSize, int16_t side, int16_t reverse) {

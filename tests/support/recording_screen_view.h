@@ -24,11 +24,13 @@ class RecordingScreenView : public ScreenView {
     std::optional<std::string> noTerminal;
     int keyWaitsBefore = 0;
     uint8_t firstVideoByte = 0;
+    int lastSquarePixel = -1;  // the drawn square's bottom-right pixel, past the screen's edges when it is cut
   };
 
   explicit RecordingScreenView(const RecordingConsole& console) : console_(console) {}
 
-  void Show(const VideoMemory& video, int16_t sidePixels, int16_t moduleSize, const ScreenViewTexts& texts) override {
+  void Show(const VideoMemory& video, const DrawnSquare& square, int16_t sidePixels, int16_t moduleSize,
+            const ScreenViewTexts& texts) override {
     Shown shown;
     shown.sidePixels = sidePixels;
     shown.moduleSize = moduleSize;
@@ -38,6 +40,7 @@ class RecordingScreenView : public ScreenView {
     shown.noTerminal = Text(texts.noTerminal);
     shown.keyWaitsBefore = console_.keyWaits;
     shown.firstVideoByte = video.byData[0];
+    shown.lastSquarePixel = square.IsSet(static_cast<int16_t>(sidePixels - 1), static_cast<int16_t>(sidePixels - 1));
     shows.push_back(shown);
   }
 

@@ -66,7 +66,7 @@ VirtualDisplay::~VirtualDisplay() {
 
 void VirtualDisplay::StopClipboardOwner() { Stop(clipboardOwner_); }
 
-bool VirtualDisplay::Start(std::string& why) {
+bool VirtualDisplay::Start(std::string& why, const std::string& screen) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     why = "no pipe";
@@ -75,7 +75,7 @@ bool VirtualDisplay::Start(std::string& why) {
   // Xvfb picks a free display itself and writes its number to descriptor 3.
   // Without -noreset it resets whenever its last client leaves, and a client
   // that connects during the reset (the next clipboard owner) is dropped.
-  const char* const argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "320x240x8",
+  const char* const argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen.c_str(),
                               nullptr};
   server_ = StartChild(argv, -1, report[1]);
   close(report[1]);

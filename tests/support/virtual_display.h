@@ -16,8 +16,9 @@ class VirtualDisplay {
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  // Starts the server; on failure why says what happened.
-  bool Start(std::string& why);
+  // Starts the server with a screen of that geometry ("WIDTHxHEIGHTxDEPTH");
+  // on failure why says what happened.
+  bool Start(std::string& why, const std::string& screen = "320x240x8");
   // ":N", once started.
   const std::string& Name() const { return name_; }
   // Puts text on the clipboard and waits until the display hands it out.

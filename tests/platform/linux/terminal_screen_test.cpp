@@ -30,6 +30,19 @@ int ScreenPixel(const VideoMemory& video, int x, int y) {
   return (video.byData[offset] >> (7 - x % 8)) & 1;
 }
 
+// A drawn square whose pixels differ from any the memory holds.
+class PatternedSquare final : public DrawnSquare {
+ public:
+  int IsSet(int16_t x, int16_t y) const override { return ((x * 7 + y * 13 + x * y) % 5) < 2 ? 1 : 0; }
+};
+
+// Pixel (x, y) of the picture of a square: from the memory where it holds
+// the pixel, from the drawn square past its edges.
+int PicturePixel(const VideoMemory& video, const DrawnSquare& square, int x, int y) {
+  if (x < 640 && y < 200) return ScreenPixel(video, x, y);
+  return square.IsSet(static_cast<int16_t>(x), static_cast<int16_t>(y));
+}
+
 // What WriteScreenToTerminal writes, through a file (a picture can outgrow a pipe).
 std::string Drawn(const VideoMemory& video, int16_t side, int16_t moduleSize, TerminalSize terminal, int utf8 = 0,
                   const ScreenViewTexts& texts = ScreenViewTexts{}) {
@@ -37,7 +50,7 @@ std::string Drawn(const VideoMemory& video, int16_t side, int16_t moduleSize, Te
   const std::string path = dir.Path("terminal");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   EXPECT_GE(fd, 0);
-  WriteScreenToTerminal(fd, video, side, moduleSize, terminal, utf8, texts);
+  WriteScreenToTerminal(fd, video, PatternedSquare(), side, moduleSize, terminal, utf8, texts);
   close(fd);
   return test::ReadFileBytes(path);
 }
@@ -73,10 +86,11 @@ TEST(TerminalView, TheSmallestFactorOfTheModuleSizeThatFitsTheTerminal) {
       {"TextLinesCount", 58, 2, {80, 31}, 3, {2, 29, 29, 0, 29, 18}},
       {"NoFactorFits", 65, 1, {80, 24}, 2, {0, 0, 0, 0, 65, 35}},
       {"NotEvenOnePixelAModule", 130, 2, {80, 24}, 2, {0, 0, 0, 0, 65, 35}},
-      {"CutSquareAsTheMemoryHoldsIt", 203, 7, {250, 110}, 3, {1, 203, 200, 1, 203, 103}},
-      {"CutSquareTooLargeForTheTerminal", 203, 7, {250, 60}, 3, {0, 0, 0, 1, 203, 103}},
-      {"CutSquareNeverReduced", 232, 8, {80, 24}, 3, {0, 0, 0, 1, 232, 103}},
-      {"LargerThanTheScreen", 700, 20, {1000, 200}, 3, {1, 640, 200, 1, 640, 103}},
+      {"CutSquareWhole", 203, 7, {250, 110}, 3, {1, 203, 203, 1, 29, 18}},
+      {"CutSquareReduced", 203, 7, {250, 60}, 3, {7, 29, 29, 1, 29, 18}},
+      {"CutSquareOneCellAModule", 232, 8, {80, 24}, 3, {8, 29, 29, 1, 29, 18}},
+      {"CutSquareTooLargeForTheTerminal", 260, 4, {80, 24}, 3, {0, 0, 0, 1, 65, 36}},
+      {"LargerThanTheScreen", 700, 20, {1000, 200}, 3, {2, 350, 350, 1, 35, 21}},
   };
   for (const auto& c : cases) {
     const TerminalView v = ChooseTerminalView(c.side, c.moduleSize, c.terminal, c.textLines);
@@ -86,7 +100,7 @@ TEST(TerminalView, TheSmallestFactorOfTheModuleSizeThatFitsTheTerminal) {
     EXPECT_EQ(v.screenCut, c.expected.screenCut) << c.name;
     EXPECT_EQ(v.neededColumns, c.expected.neededColumns) << c.name;
     EXPECT_EQ(v.neededRows, c.expected.neededRows) << c.name;
-    if (v.factor > 0 && !v.screenCut) {
+    if (v.factor > 0) {
       // Every module stays whole view pixels, and the view fits.
       EXPECT_EQ(c.moduleSize % v.factor, 0) << c.name;
       if (c.terminal.columns > 0) {
@@ -116,8 +130,9 @@ TEST(TerminalScreen, EveryCellShowsTwoPixelsOfTheView) {
       {"HalvedForANarrowTerminal", 116, 4, {80, 60}, 2, 58, 58},
       {"QuarteredForALowTerminal", 116, 4, {80, 24}, 4, 29, 29},
       {"ThirdOfAnOddSide", 87, 3, {40, 60}, 3, 29, 29},
-      {"TallerThanTheScreen", 203, 7, {0, 0}, 1, 203, 200},
-      {"LargerThanTheScreen", 700, 20, {1000, 0}, 1, 640, 200},
+      {"TallerThanTheScreen", 203, 7, {0, 0}, 1, 203, 203},
+      {"LargerThanTheScreen", 700, 20, {1000, 0}, 1, 700, 700},
+      {"LargerThanTheScreenReduced", 700, 20, {400, 0}, 2, 350, 350},
   };
   for (const auto& c : cases) {
     const TerminalPicture picture = ParseTerminalPicture(Drawn(*video, c.side, c.moduleSize, c.terminal));
@@ -127,7 +142,8 @@ TEST(TerminalScreen, EveryCellShowsTwoPixelsOfTheView) {
     for (size_t y = 0; y < c.height; ++y) {
       ASSERT_EQ(picture.rows[y].size(), c.width) << c.name;
       for (size_t x = 0; x < c.width; ++x) {
-        ASSERT_EQ(picture.rows[y][x], ScreenPixel(*video, c.factor * static_cast<int>(x), c.factor * static_cast<int>(y)))
+        ASSERT_EQ(picture.rows[y][x],
+                  PicturePixel(*video, PatternedSquare(), c.factor * static_cast<int>(x), c.factor * static_cast<int>(y)))
             << c.name << " at " << x << "," << y;
       }
     }
@@ -172,10 +188,11 @@ TEST(TerminalScreen, TheTextsFollowInTheTerminalsCharacterSet) {
       {"PromptUtf8", 29, 1, {80, 24}, withoutCut, 1, 29, "キー\n"},
       {"PromptAsItIs", 29, 1, {80, 24}, withoutCut, 0, 29, prompt},
       {"NoTexts", 29, 1, {80, 24}, ScreenViewTexts{}, 1, 29, ""},
-      {"CutUtf8", 203, 7, {250, 110}, all, 1, 200, "切れています /S6\nキー\n"},
-      {"CutAsItIs", 203, 7, {250, 110}, all, 0, 200,
+      {"CutUtf8", 203, 7, {250, 110}, all, 1, 203, "切れています /S6\nキー\n"},
+      {"CutAsItIs", 203, 7, {250, 110}, all, 0, 203,
        "\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7 /S6\n" + std::string(prompt)},
-      {"CutTooLargeForTheTerminal", 203, 7, {250, 60}, all, 1, 0, "切れています /S6\nキー\n"},
+      {"CutReduced", 203, 7, {250, 60}, all, 1, 29, "切れています /S6\nキー\n"},
+      {"CutTooLargeForTheTerminal", 260, 4, {80, 24}, all, 1, 0, "端末 65 x 36\n切れています /S6\nキー\n"},
       {"TooSmallUtf8", 65, 1, {80, 24}, withoutCut, 1, 0, "端末 65 x 35\nキー\n"},
       {"TooSmallAsItIs", 130, 2, {80, 24}, withoutCut, 0, 0, "\x92\x5b\x96\x96 65 x 35\n" + std::string(prompt)},
   };
