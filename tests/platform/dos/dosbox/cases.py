@@ -71,6 +71,11 @@ def _alphanumerics(count, seed):
     return bytes(out)
 
 
+def _digits(count):
+    """A repeatable text of digits (numeric mode throughout)."""
+    return bytes(ord('0') + (i * 7 + 3) % 10 for i in range(count))
+
+
 def representations(text):
     """The clipboard's "TEXT" (up to the first line break) and "GLEDBIN" (every
     line break as CR LF), in code page 932, of a UTF-8 text."""
@@ -166,6 +171,13 @@ INPUT_FILES = {
     'BIG70K.TXT': _letters(70000, 3),    # more than a 16-bit size holds
     'LONGLINE.TXT': _letters(150, 3) + b'\r\n' + _letters(20, 4) + b'\r\n',
     'SCREEN.TXT': b'TARVO ' + KANJI + b' DOS\r\n',
+    # Texts a version 38 symbol holds at level L, from files longer than the
+    # DOS heap: lines of four letters and CR LF, 3173 bytes and 2645 of text;
+    # digits, with and without a line end; a file whose text Ctrl-Z ends.
+    'LINES.TXT': b'abcd\r\n' * 528 + b'abcde',
+    'D6479.TXT': _digits(6479),
+    'D6470.TXT': _digits(6470) + b'\r\n',
+    'CTRLZ.TXT': b'Hello\x1a' + _letters(8000, 4),
 }
 
 # Folders that both runs find beside the input files.
@@ -227,6 +239,12 @@ CASES = (
     Case('F1', ('/IFCRLF.TXT', '/OFF1.BMP'), 'CR LF and Ctrl-Z'),
     Case('F2', ('/IFNOEOL.TXT', '/OFF2.BMP'), 'last line without a line feed'),
     Case('F3', ('/IFLONGLINE.TXT', '/OFF3.BMP'), 'a line read in two pieces'),
+    Case('F4', ('/L0', '/IFLINES.TXT', '/OFF4.BMP', '/S1'), '3173 bytes of 6-byte CR LF lines',
+         version=38),
+    Case('F5', ('/L0', '/IFD6479.TXT', '/OFF5.BMP', '/S1'), '6479 digits, what version 38 holds',
+         version=38),
+    Case('F6', ('/L0', '/IFD6470.TXT', '/OFF6.BMP', '/S1'), '6470 digits and CR LF', version=38),
+    Case('F7', ('/IFCTRLZ.TXT', '/OFF7.BMP'), 'Hello, Ctrl-Z and 8000 bytes after it'),
     # The trace.
     Case('D1', ('/D', '/ITHello World', '/OFD1.BMP'), 'trace of every argument and the text'),
     Case('D2', ('/ITabc', '/OFD2.BMP', '/D'), 'trace switched on last'),
@@ -291,18 +309,17 @@ MISSING_INPUT_OR_OUTPUT = (b'\x83\x70\x83\x89\x83\x81\x81\x5b\x83\x5e' b'NG'
                            b'\x95\x73\x91\xab\x81\x42' b'02' b'\x81\x42')
 
 
-# The DOS heap bounds an input file; the build has the bound in its map
-# (__input_file_most_bytes). A file of 2699 bytes, what version 38 holds at
-# level L, must fit; the largest the bound allows is digits, which a symbol
-# still holds. One byte more and the heap cannot take the text: the DOS
-# program alone says so, where the Linux program encodes it.
+# The DOS heap, with the room lent to it, bounds an input file; the build has
+# the bound in its map (__input_file_most_bytes). A file of 2699 bytes, what
+# version 38 holds at level L, must fit, and so must the largest the bound
+# allows, digits, which no symbol holds. One byte more and the heap cannot
+# take the text: the DOS program alone says so, where the Linux program
+# refuses it as too long.
 def heap_bound_cases(bound):
     """The input files and cases at the input-file bound of the DOS build, and
     for the DOS-only case the exit status and output (LF) it must give."""
-    def digits(count):
-        return bytes(ord('0') + (i * 7 + 3) % 10 for i in range(count))
-    files = {'F2699.TXT': _letters(2699, 5), 'FMOST.TXT': digits(bound),
-             'FOVER.TXT': digits(bound + 1)}
+    files = {'F2699.TXT': _letters(2699, 5), 'FMOST.TXT': _digits(bound),
+             'FOVER.TXT': _digits(bound + 1)}
     runs = (Case('F2699', ('/L0', '/IFF2699.TXT', '/OFF2699.BMP', '/S1'),
                  'a file of 2699 bytes, version 38 at level L', version=38),
             Case('FMOST', ('/IFFMOST.TXT', '/OFFMOST.BMP', '/S1'),
