@@ -357,3 +357,44 @@ FULL_DISK_CASES = (
     Case('FD2', ('/ITabc', '/S10', '/OFFD2.BMP'), 'a write that falls short: the old file stays'),
     Case('FD3', ('/ITabc', '/OFFD3.BMP'), 'no old file: no file is left'),
 )
+
+
+@dataclass(frozen=True)
+class FullDriveCase:
+    """A run that writes onto a drive with little room (below). Replaced:
+    the file must end as the Linux program's BMP of the name, with its status
+    and output. Else the run must fail as a Linux run whose file cannot be
+    made does, the old file (or none) left as it was."""
+    ident: str
+    args: tuple
+    covers: str
+    replaced: bool
+
+
+# A: a 1.44 MB floppy with FLOPPY_FREE_BYTES free beside its files and a
+# filler; B: a 720 KB floppy whose root folder is full, its ROOT_ENTRIES
+# entries its files and fillers; D: a host folder that DOSBox says has
+# SMALL_DRIVE_MEGABYTES free. DOSBox's FAT driver cuts no file at a write of
+# no bytes, so an old file cut to a shorter image is checked on D:.
+FLOPPY_FREE_BYTES = 4096
+ROOT_ENTRIES = 112
+SMALL_DRIVE_MEGABYTES = 1
+FULL_DRIVE_FILES = {
+    'A': {'BIG.BMP': _letters(65198, 11), 'OLDS.BMP': _letters(2000, 12)},
+    'B': {'OLD.BMP': _letters(1918, 13), 'OLD2.BMP': _letters(100, 14)},
+    'D': {'BIGOLD.BMP': _letters(2000000, 15)},
+}
+FULL_DRIVE_CASES = (
+    FullDriveCase('FL1', ('/ITHello', '/V38', '/L0', '/OFA:\\BIG.BMP'),
+                  'a floppy with 4 KB free: the image over an old file as long', True),
+    FullDriveCase('FL2', ('/ITHello', '/S8', '/OFA:\\OLDS.BMP'),
+                  'a floppy with 4 KB free: an image longer than the old file is refused', False),
+    FullDriveCase('FR1', ('/ITHello', '/OFB:\\OLD.BMP'),
+                  'a full root folder: the image over an old file as long', True),
+    FullDriveCase('FR2', ('/ITHello', '/S8', '/OFB:\\OLD2.BMP'),
+                  'a full root folder: an image longer than the old file is refused', False),
+    FullDriveCase('FR3', ('/ITHello', '/OFB:\\NEW.BMP'), 'a full root folder: no new name', False),
+    FullDriveCase('FS1', ('/ITHello', '/V38', '/S20', '/OFD:\\BIGOLD.BMP'),
+                  'a drive with 1 MB free: the image of 1571822 bytes over an old file of 2000000, cut',
+                  True),
+)
