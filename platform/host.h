@@ -16,11 +16,11 @@ void PrepareHostProcess();
 // HP 200LX System Manager on MS-DOS where its interrupt vector is set.
 SystemManager& HostSystemManager();
 
-// Lends the heap storage of the run's for one block the heap cannot take
-// itself: on MS-DOS, whose heap is small, a long source text. The lender may
-// overwrite the room once the block's bytes are read no more; the block's
-// free touches nothing in it. On Linux the heap needs no room and nothing
-// happens.
+// Lends this machine's heap a room of the run's storage for one block the
+// heap cannot take itself: on MS-DOS, whose heap is small, a long source
+// text. The lender may overwrite the room once the block's bytes are read no
+// more; the block's free touches nothing in it. On Linux the heap needs no
+// room, and nothing happens.
 void LendHostHeapRoom(void* room, size_t bytes);
 
 }  // namespace tarvo

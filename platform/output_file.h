@@ -31,7 +31,9 @@ void CloseOutputFile(int16_t handle);
 int16_t FinishOutputFile(OutputFile& file);
 
 // After a failed write, whose handle is closed already: lets everything else
-// go. Nothing named was made yet, and the old file has not been touched.
+// go. Nothing named was made yet, and the old file has not been touched,
+// unless the machine was writing over it (MS-DOS, where no second copy fits):
+// holding neither image, it is deleted then.
 void DiscardOutputFile(OutputFile& file);
 
 // After a failure: the system's reason in a few words ("Permission
