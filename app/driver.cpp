@@ -230,6 +230,9 @@ int DriverMain(int argc, char** argv) {
   // settings their initial values as the run starts.
   alignas(RunRecord) static unsigned char records[sizeof(RunRecord)];
   RunRecord& run = *new (records) RunRecord;
+  // The encoder reads the source text for the last time before it builds the
+  // matrix: until then a text too long for a small heap (MS-DOS) lives there.
+  LendHostHeapRoom(run.encoder.m_byModuleData, sizeof run.encoder.m_byModuleData);
   const Machine machine{HostConsole(), HostVideoMemory(), HostSystemManager(), HostTerminalScreen(),
                         HostUserLanguage()};
   return RunDriver(run, machine, argc, argv);

@@ -22,10 +22,12 @@ void PutU32(uint8_t* at, uint32_t value) {
   PutU16(at + 2, value >> 16);
 }
 
+uint32_t PixelBytes(int16_t sidePixels) { return BmpRowStride(sidePixels) * static_cast<uint32_t>(sidePixels); }
+
 // The 14-byte file header followed by the 40-byte information header.
 void FillHeaders(uint8_t (&header)[54], int16_t sidePixels) {
   const uint32_t side = static_cast<uint32_t>(sidePixels);
-  const uint32_t pixelBytes = BmpRowStride(sidePixels) * side;
+  const uint32_t pixelBytes = PixelBytes(sidePixels);
   for (uint8_t& b : header) b = 0;
   header[0] = 'B';
   header[1] = 'M';
@@ -106,7 +108,7 @@ uint32_t BmpRowStride(int16_t sidePixels) {
 
 int16_t WriteBmpFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
                      const char* fileName, int16_t sidePixels, int16_t reverse) {
-  const int16_t handle = CreateOutputFile(file, fileName);
+  const int16_t handle = CreateOutputFile(file, fileName, BmpHeaderBytes + PixelBytes(sidePixels));
   if (handle < 0) return 0;
   ResetFileBuffer(buffer, handle);
   // A failed write has closed the handle already.

@@ -15,7 +15,8 @@ constexpr uint32_t BmpHeaderBytes = 62;  // file header, information header, pal
 // complete and closed, or 0, with the reason in file
 // (OutputFileFailureReason). A file of that name is replaced only by the
 // complete image: after a failure it is as it was, and no part of the new
-// image is left.
+// image is left (on MS-DOS, where no second copy fits and the old file is
+// written over, a failure during the writing deletes it).
 int16_t WriteBmpFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
                      const char* fileName, int16_t sidePixels, int16_t reverse);
 

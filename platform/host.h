@@ -2,6 +2,8 @@
 // screen memory and its view: the same calls on every machine.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/system_manager.h"
 
 namespace tarvo {
@@ -13,5 +15,12 @@ void PrepareHostProcess();
 // The clipboard service of this machine: the desktop clipboard on Linux, the
 // HP 200LX System Manager on MS-DOS where its interrupt vector is set.
 SystemManager& HostSystemManager();
+
+// Lends this machine's heap a room of the run's storage for one block the
+// heap cannot take itself: on MS-DOS, whose heap is small, a long source
+// text. The lender may overwrite the room once the block's bytes are read no
+// more; the block's free touches nothing in it. On Linux the heap needs no
+// room, and nothing happens.
+void LendHostHeapRoom(void* room, size_t bytes);
 
 }  // namespace tarvo

@@ -12,9 +12,11 @@
 namespace tarvo {
 
 // Opens the output for binary writing; the name must outlive the record.
-// Returns the handle, or -1 when nothing can be opened (nothing on the disk
-// changed).
-int16_t CreateOutputFile(OutputFile& file, const char* name);
+// imageBytes is the length of the image to come where the writer knows it
+// in advance, else 0: a machine that must choose before the first write how
+// an old file is replaced (MS-DOS) uses it. Returns the handle, or -1 when
+// nothing can be opened (nothing on the disk changed).
+int16_t CreateOutputFile(OutputFile& file, const char* name, uint32_t imageBytes = 0);
 
 // Writes the bytes; returns how many reached the file (fewer after a failure).
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count);
@@ -29,7 +31,9 @@ void CloseOutputFile(int16_t handle);
 int16_t FinishOutputFile(OutputFile& file);
 
 // After a failed write, whose handle is closed already: lets everything else
-// go. Nothing named was made yet, and the old file has not been touched.
+// go. Nothing named was made yet, and the old file has not been touched,
+// unless the machine was writing over it (MS-DOS, where no second copy fits):
+// holding neither image, it is deleted then.
 void DiscardOutputFile(OutputFile& file);
 
 // After a failure: the system's reason in a few words ("Permission

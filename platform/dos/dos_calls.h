@@ -22,6 +22,9 @@ constexpr uint16_t DosOpenForReading = 0x3D00;
 constexpr uint16_t DosOpenForWriting = 0x3D01;
 constexpr uint16_t DosClose = 0x3E00;
 constexpr uint16_t DosRead = 0x3F00;
+// DL the drive (0 the current one, 1 A:); AX sectors per cluster (FFFFh: no
+// such drive), BX free clusters, CX bytes per sector.
+constexpr uint16_t DosFreeSpace = 0x3600;
 constexpr uint16_t DosDelete = 0x4100;
 constexpr uint16_t DosSeekFromStart = 0x4200;
 constexpr uint16_t DosSeekFromCurrent = 0x4201;

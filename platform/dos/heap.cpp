@@ -55,25 +55,40 @@ void InitHeap(HeapArena& heap, uint8_t* start, const uint8_t* end) {
   SetHeader(heap.pbyStart, static_cast<uint32_t>(last - first));
 }
 
+void LendHeapRoom(HeapArena& heap, uint8_t* room, size_t bytes) {
+  const size_t address = reinterpret_cast<uintptr_t>(room);
+  heap.pbyLent = room + (RoundUp4(address) - address);
+  heap.nLentBytes = bytes > 3 ? (bytes - 3) & ~size_t{3} : 0;
+  heap.bLentInUse = 0;
+}
+
 void* HeapAllocate(HeapArena& heap, size_t size) {
+  if (size == 0) return nullptr;
   const size_t arenaBytes = static_cast<size_t>(heap.pbyEnd - heap.pbyStart);
-  if (size == 0 || size > arenaBytes) return nullptr;
-  const uint32_t needed = static_cast<uint32_t>(RoundUp4(size + HeaderBytes));
-  for (uint8_t* at = heap.pbyStart; at < heap.pbyEnd; at += BlockBytes(HeaderAt(at))) {
-    uint32_t header = HeaderAt(at);
-    if ((header & InUse) != 0 || header < needed) continue;
-    if (header - needed >= SmallestSplit) {
-      SetHeader(at + needed, header - needed);
-      header = needed;
+  if (size <= arenaBytes) {
+    const uint32_t needed = static_cast<uint32_t>(RoundUp4(size + HeaderBytes));
+    for (uint8_t* at = heap.pbyStart; at < heap.pbyEnd; at += BlockBytes(HeaderAt(at))) {
+      uint32_t header = HeaderAt(at);
+      if ((header & InUse) != 0 || header < needed) continue;
+      if (header - needed >= SmallestSplit) {
+        SetHeader(at + needed, header - needed);
+        header = needed;
+      }
+      SetHeader(at, header | InUse);
+      return at + HeaderBytes;
     }
-    SetHeader(at, header | InUse);
-    return at + HeaderBytes;
   }
-  return nullptr;
+  if (heap.bLentInUse || size > heap.nLentBytes) return nullptr;
+  heap.bLentInUse = 1;
+  return heap.pbyLent;
 }
 
 void HeapFree(HeapArena& heap, void* block) {
   if (block == nullptr) return;
+  if (block == heap.pbyLent && heap.bLentInUse) {
+    heap.bLentInUse = 0;
+    return;
+  }
   uint8_t* at = static_cast<uint8_t*>(block) - HeaderBytes;
   SetHeader(at, HeaderAt(at) & ~InUse);
   JoinFreeBlocks(heap);
@@ -85,7 +100,9 @@ size_t HeapLargestFree(const HeapArena& heap) {
     const uint32_t header = HeaderAt(at);
     if ((header & InUse) == 0 && header > largest) largest = header;
   }
-  return largest > HeaderBytes ? largest - HeaderBytes : 0;
+  const size_t inArena = largest > HeaderBytes ? largest - HeaderBytes : 0;
+  const size_t lent = heap.bLentInUse ? 0 : heap.nLentBytes;
+  return lent > inArena ? lent : inArena;
 }
 
 }  // namespace tarvo

@@ -98,12 +98,90 @@ int16_t HoldsLength(const char* name, uint32_t written) {
   return (sought && length == written) ? 1 : 0;
 }
 
+// The drive of the name for INT 21h AH=36h: 1 for A:, 0 for the current one.
+uint8_t DriveNumber(const char* name) {
+  if (name[0] == 0 || name[1] != ':') return 0;
+  const char letter = static_cast<char>(name[0] & ~0x20);  // upper case
+  return (letter >= 'A' && letter <= 'Z') ? static_cast<uint8_t>(letter - 'A' + 1) : 0;
+}
+
+// 1 unless the drive reports fewer free clusters than a copy of imageBytes
+// takes (a length not known in advance, or a drive that cannot tell, is
+// taken to fit: the writes then tell).
+int16_t SecondCopyFits(const char* name, uint32_t imageBytes) {
+  if (imageBytes == 0) return 1;
+  DosRegisters r;
+  r.ax = DosFreeSpace;
+  r.dx = DriveNumber(name);
+  CallDos(r);
+  const uint32_t clusterBytes = static_cast<uint32_t>(r.ax) * r.cx;
+  if (r.ax == 0xFFFF || clusterBytes == 0) return 1;
+  return (imageBytes + clusterBytes - 1) / clusterBytes <= r.bx ? 1 : 0;
+}
+
+// The old file opened for writing over its bytes from the start, where it
+// has at least imageBytes: its clusters then take the image whole, and no
+// byte of it has changed before the first write. -1 otherwise, the file
+// untouched.
+int16_t OpenInPlace(const char* name, uint32_t imageBytes) {
+  if (imageBytes == 0) return -1;
+  DosRegisters r;
+  r.ax = DosOpenForWriting;
+  r.dx = DataOffset(name);
+  if (CallDos(r)) return -1;
+  const uint16_t handle = r.ax;
+  uint32_t oldBytes = 0;
+  uint32_t start = 0;
+  if (!SeekHandle(handle, DosSeekFromEnd, oldBytes) || oldBytes < imageBytes ||
+      !SeekHandle(handle, DosSeekFromStart, start)) {
+    CloseHandle(handle);
+    return -1;
+  }
+  return static_cast<int16_t>(handle);
+}
+
+// A write of no bytes sets the file's length to the handle's position.
+int16_t CutAtPosition(uint16_t handle) {
+  DosRegisters r;
+  r.ax = DosWriteHandle;
+  r.bx = handle;
+  r.cx = 0;
+  return CallDos(r) ? 0 : 1;
+}
+
+// The new file in the target's directory, -1 when it cannot be made (no free
+// directory entry, no such directory).
+int16_t CreateNewFile(OutputFile& file) {
+  NewFileDirectory(file.szTargetName, file.szNewName);
+  DosRegisters create;
+  create.ax = DosCreateNewUnique;
+  create.cx = 0;
+  create.dx = DataOffset(file.szNewName);
+  if (CallDos(create)) return -1;
+  return static_cast<int16_t>(create.ax);
+}
+
+// The old file's tail past the image is cut off; the closed file must then
+// end where the image does.
+int16_t FinishInPlace(OutputFile& file) {
+  const uint16_t handle = static_cast<uint16_t>(file.nHandle);
+  uint32_t written = 0;
+  const int16_t cut = SeekHandle(handle, DosSeekFromCurrent, written) && CutAtPosition(handle);
+  const int16_t closed = CloseHandle(handle);
+  if (!cut || !closed || !HoldsLength(file.szTargetName, written)) {
+    DiscardOutputFile(file);
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 // A device is written directly. A read-only file, a directory or a volume
-// label is refused; an existing file, or a name not there yet, gets a new file
-// in the same directory that replaces it after the last write.
-int16_t CreateOutputFile(OutputFile& file, const char* name) {
+// label is refused. An existing file, or a name not there yet, gets a new file
+// in the same directory that replaces it after the last write; where no
+// second copy fits, an old file at least as long as the image is written over.
+int16_t CreateOutputFile(OutputFile& file, const char* name, uint32_t imageBytes) {
   file = OutputFile{};
   const size_t length = std::strlen(name);
   if (length == 0 || length >= OutputPathBytes || HasWildcard(name)) return -1;
@@ -118,20 +196,20 @@ int16_t CreateOutputFile(OutputFile& file, const char* name) {
   DosRegisters attributes;
   attributes.ax = DosGetAttributes;
   attributes.dx = DataOffset(name);
-  if (CallDos(attributes)) {
-    if (attributes.ax != DosFileNotFound) return -1;
-  } else if ((attributes.cx & (ReadOnlyAttribute | VolumeLabelAttribute | DirectoryAttribute)) != 0) {
+  const bool oldFileThere = !CallDos(attributes);
+  if (!oldFileThere && attributes.ax != DosFileNotFound) return -1;
+  if (oldFileThere && (attributes.cx & (ReadOnlyAttribute | VolumeLabelAttribute | DirectoryAttribute)) != 0) {
     return -1;
   }
 
-  NewFileDirectory(name, file.szNewName);
-  DosRegisters create;
-  create.ax = DosCreateNewUnique;
-  create.cx = 0;
-  create.dx = DataOffset(file.szNewName);
-  if (CallDos(create)) return -1;
-  file.nHandle = static_cast<int16_t>(create.ax);
-  file.bReplacing = 1;
+  if (!oldFileThere || SecondCopyFits(name, imageBytes)) {
+    file.nHandle = CreateNewFile(file);
+    file.eWay = OutputWay::NewFile;
+  }
+  if (file.nHandle < 0 && oldFileThere) {
+    file.nHandle = OpenInPlace(name, imageBytes);
+    file.eWay = OutputWay::InPlace;
+  }
   return file.nHandle;
 }
 
@@ -164,12 +242,14 @@ void CloseOutputFile(int16_t handle) { CloseHandle(static_cast<uint16_t>(handle)
 // written; should the rename fail after the old file is gone, the complete
 // image stays under its new name rather than losing both.
 int16_t FinishOutputFile(OutputFile& file) {
+  if (file.eWay == OutputWay::InPlace) return FinishInPlace(file);
   const uint16_t handle = static_cast<uint16_t>(file.nHandle);
   // Written from its start, the file ends where DOS says the writes got to.
   uint32_t written = 0;
-  const int16_t counted = file.bReplacing ? SeekHandle(handle, DosSeekFromCurrent, written) : 0;
+  const bool replacing = file.eWay == OutputWay::NewFile;
+  const int16_t counted = replacing ? SeekHandle(handle, DosSeekFromCurrent, written) : 0;
   const int16_t closed = CloseHandle(handle);
-  if (!file.bReplacing) return closed;
+  if (!replacing) return closed;
   if (!closed || !counted || !HoldsLength(file.szNewName, written)) {
     DiscardOutputFile(file);
     return 0;
@@ -193,8 +273,11 @@ int16_t FinishOutputFile(OutputFile& file) {
   return 1;
 }
 
+// Written over, the old file holds neither image: it goes, as a file the
+// disk filled while it was written would.
 void DiscardOutputFile(OutputFile& file) {
-  if (file.bReplacing) DeleteFile(file.szNewName);
+  if (file.eWay == OutputWay::NewFile) DeleteFile(file.szNewName);
+  if (file.eWay == OutputWay::InPlace) DeleteFile(file.szTargetName);
 }
 
 // The program on this machine speaks only Japanese and names no reason.

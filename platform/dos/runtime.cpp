@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/dos/heap.h"
+#include "platform/host.h"
 
 // The free bytes between the static data and the stack, set by the linker script.
 extern "C" uint8_t __heap_start[];
@@ -21,6 +22,10 @@ tarvo::HeapArena& Heap() {
 }  // namespace
 
 size_t tarvo::HostHeapLargestFree() { return tarvo::HeapLargestFree(Heap()); }
+
+void tarvo::LendHostHeapRoom(void* room, size_t bytes) {
+  tarvo::LendHeapRoom(Heap(), static_cast<uint8_t*>(room), bytes);
+}
 
 extern "C" {
 

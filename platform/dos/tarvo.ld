@@ -12,18 +12,23 @@ ENTRY(DosStart)
    Manager, which run on it; check-segments checks the sum. */
 __stack_bytes = 0xBA0;
 __stack_margin_bytes = 768;
-/* The heap takes the source text. An input file may have as many bytes as
-   its largest block holds less __input_file_heap_reserve: the read block with
-   its header (132 bytes), and in the text's block its header, the tags as
-   their buffers hold them (99 and 9 bytes), the zero byte and the rounding to
-   whole words (116) (platform/dos/text_file.cpp). The heap must take a
-   clipboard text of 2048 bytes with its tags (one block of 2056 bytes) and
-   an input file of 2699 bytes, the bytes a version 38 symbol holds at level
-   L: 2699 + 248 and the free block's header. */
+/* The heap takes the source text. A text longer than the heap holds lives in
+   the room the run lends it (app/driver.cpp): the encoder's module matrix,
+   170 x 170 bytes, which the encoder writes only after it has read the text
+   for the last time. An input file may have as many bytes as the lent room
+   holds (its bytes less 3, rounded down to whole words) less
+   __input_file_heap_reserve: the read block with its header (132 bytes), and
+   in the text's block its header, the tags as their buffers hold them (99 and
+   9 bytes), the zero byte and the rounding to whole words (116)
+   (platform/dos/text_file.cpp). That bound must reach 8192 bytes; the heap
+   itself must take a clipboard text of 2048 bytes with its tags (one block of
+   2056 bytes). */
+__heap_lent_room_bytes = 170 * 170;
 __input_file_heap_reserve = 248;
-__input_file_least_bytes = 2699;
+__input_file_least_bytes = 8192;
+__input_file_most_bytes = ((__heap_lent_room_bytes - 3) & ~3) - __input_file_heap_reserve;
 __clipboard_text_heap_bytes = 2056;
-__heap_least_bytes = MAX(__clipboard_text_heap_bytes, __input_file_least_bytes + __input_file_heap_reserve + 4);
+__heap_least_bytes = __clipboard_text_heap_bytes;
 
 __mz_header_bytes = 32;
 __segment_bytes = 0x10000;
@@ -89,8 +94,6 @@ SECTIONS
 
   __heap_start = ALIGN(__bss_end, 4);
   __heap_end = __segment_bytes - __stack_bytes;
-  /* The input file bound this build has: the heap as one free block. */
-  __input_file_most_bytes = __heap_end - __heap_start - 4 - __input_file_heap_reserve;
   __stack_top = __segment_bytes - 4;
   __extra_paragraphs = (__segment_bytes - __data_image_bytes) / 16;
 

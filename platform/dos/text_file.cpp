@@ -20,7 +20,8 @@ constexpr uint16_t DosTextBlockBytes = 128;
 uint32_t HeapReserveBytes() { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__input_file_heap_reserve)); }
 
 // The most bytes of an input file the heap can take as source text: a DOS
-// bound where the heap ends, at least 2699 bytes by the linker script.
+// bound where the heap and the room lent to it end, at least 8192 bytes by
+// the linker script.
 uint32_t InputFileBytes() {
   const size_t largest = HostHeapLargestFree();
   const uint32_t reserve = HeapReserveBytes();

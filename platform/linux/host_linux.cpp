@@ -9,4 +9,6 @@ void PrepareHostProcess() { IgnoreWriteFailureSignals(); }
 
 SystemManager& HostSystemManager() { return DesktopClipboard(); }
 
+void LendHostHeapRoom(void*, size_t) {}
+
 }  // namespace tarvo

@@ -88,7 +88,8 @@ int OpenOutput(OutputFile& file, const char* name) {
 
 }  // namespace
 
-int16_t CreateOutputFile(OutputFile& file, const char* name) {
+// Every way of writing here takes the image whatever its length.
+int16_t CreateOutputFile(OutputFile& file, const char* name, uint32_t) {
   file = OutputFile{};
   file.pszName = name;
   const int fd = OpenOutput(file, name);

@@ -337,6 +337,32 @@ TEST_F(EncodeSymbolTest, Version38GetsItsMatrix) {
   EXPECT_EQ(enc_->m_byModuleData[8][169 - 8], 1);
 }
 
+// The text is read for the last time before the matrix is built: stored in
+// the matrix itself, it gives the symbol it gives stored apart.
+TEST_F(EncodeSymbolTest, ATextInTheMatrixItselfGivesTheSameSymbol) {
+  const struct {
+    int16_t level;
+    std::string text;
+  } cases[] = {
+      {EccLevel::L, Digits(6479)},
+      {EccLevel::H, LowerCase(1100) + KanjiPairs(10)},
+      {EccLevel::M, Letters(20) + Digits(30) + LowerCase(5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.text.size()) + " bytes");
+    auto apart = std::make_unique<QrEncoder>();
+    ASSERT_EQ(EncodeSymbol(*apart, c.level, 0, 0, -1, Bytes(c.text), Length(c.text)), 1);
+    ASSERT_LE(apart->m_nSideModules, MaxBuiltSideModules);
+    auto inside = std::make_unique<QrEncoder>();
+    uint8_t* room = &inside->m_byModuleData[0][0];
+    std::memcpy(room, c.text.data(), c.text.size());
+    ASSERT_EQ(EncodeSymbol(*inside, c.level, 0, 0, -1, room, Length(c.text)), 1);
+    EXPECT_EQ(inside->m_nSymbolVersion, apart->m_nSymbolVersion);
+    EXPECT_EQ(inside->m_nMaskPattern, apart->m_nMaskPattern);
+    EXPECT_EQ(std::memcmp(inside->m_byModuleData, apart->m_byModuleData, sizeof apart->m_byModuleData), 0);
+  }
+}
+
 TEST_F(EncodeSymbolTest, EmptyTextFailsBeforeAnyVersionSearch) {
   for (int16_t length : {int16_t{0}, int16_t{-1}}) {
     enc_->m_nEccLevel = 3;

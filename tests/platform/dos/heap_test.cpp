@@ -111,6 +111,64 @@ TEST_F(HeapTest, ARemainderOfTwoHeadersIsSplitOffAndASmallerOneIsNot) {
   }
 }
 
+// A room lent to the heap: one block at a time, only for what the arena
+// cannot take, and its bytes are the owner's again (its free writes none).
+class LentRoomTest : public HeapTest {
+ protected:
+  void SetUp() override {
+    HeapTest::SetUp();
+    LendHeapRoom(heap, room + 1, sizeof room - 1);
+  }
+  alignas(4) uint8_t room[4001] = {};
+};
+
+TEST_F(LentRoomTest, ServesOnlyWhatTheArenaCannotTake) {
+  const size_t usable = (sizeof room - 1 - 3) & ~size_t{3};
+  EXPECT_EQ(HeapLargestFree(heap), usable);
+  auto* small = static_cast<uint8_t*>(HeapAllocate(heap, 100));
+  EXPECT_TRUE(small >= arena && small < arena + sizeof arena);
+  auto* large = static_cast<uint8_t*>(HeapAllocate(heap, usable));
+  ASSERT_EQ(large, room + 4);
+  // One block at a time: the arena is all that is left.
+  EXPECT_EQ(HeapAllocate(heap, 2000), nullptr);
+  EXPECT_EQ(HeapLargestFree(heap), sizeof arena - 104 - 4);
+  EXPECT_NE(HeapAllocate(heap, 200), nullptr);
+  HeapFree(heap, small);
+}
+
+TEST_F(LentRoomTest, ItsFreeWritesNoByteOfTheRoom) {
+  void* large = HeapAllocate(heap, 3000);
+  ASSERT_EQ(large, room + 4);
+  // The owner overwrites the room before the block is given back.
+  std::memset(room, 0xA5, sizeof room);
+  HeapFree(heap, large);
+  for (size_t i = 0; i < sizeof room; ++i) ASSERT_EQ(room[i], 0xA5) << "byte " << i;
+  EXPECT_EQ(HeapAllocate(heap, 3000), large);
+}
+
+TEST_F(LentRoomTest, ARequestPastBothGivesNull) {
+  EXPECT_EQ(HeapAllocate(heap, sizeof room), nullptr);
+  EXPECT_EQ(HeapAllocate(heap, 0), nullptr);
+  HeapFree(heap, nullptr);
+  EXPECT_NE(HeapAllocate(heap, 3990), nullptr);
+}
+
+// The usable bytes do not depend on where the room lies.
+TEST(HeapArenaTest, ALentRoomHoldsAsMuchWhereverItLies) {
+  alignas(4) uint8_t bytes[108] = {};
+  for (size_t shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(testing::Message() << "shift " << shift);
+    HeapArena heap;
+    LendHeapRoom(heap, bytes + shift, 103);
+    EXPECT_EQ(HeapLargestFree(heap), 100u);
+    auto* p = static_cast<uint8_t*>(HeapAllocate(heap, 100));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4, 0u);
+    EXPECT_GE(p, bytes + shift);
+    EXPECT_LE(p + 100, bytes + shift + 103);
+  }
+}
+
 TEST(HeapArenaTest, AnArenaTooSmallServesNothing) {
   alignas(4) uint8_t tiny[6] = {};
   HeapArena heap;

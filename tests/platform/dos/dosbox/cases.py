@@ -71,6 +71,11 @@ def _alphanumerics(count, seed):
     return bytes(out)
 
 
+def _digits(count):
+    """A repeatable text of digits (numeric mode throughout)."""
+    return bytes(ord('0') + (i * 7 + 3) % 10 for i in range(count))
+
+
 def representations(text):
     """The clipboard's "TEXT" (up to the first line break) and "GLEDBIN" (every
     line break as CR LF), in code page 932, of a UTF-8 text."""
@@ -166,6 +171,13 @@ INPUT_FILES = {
     'BIG70K.TXT': _letters(70000, 3),    # more than a 16-bit size holds
     'LONGLINE.TXT': _letters(150, 3) + b'\r\n' + _letters(20, 4) + b'\r\n',
     'SCREEN.TXT': b'TARVO ' + KANJI + b' DOS\r\n',
+    # Texts a version 38 symbol holds at level L, from files longer than the
+    # DOS heap: lines of four letters and CR LF, 3173 bytes and 2645 of text;
+    # digits, with and without a line end; a file whose text Ctrl-Z ends.
+    'LINES.TXT': b'abcd\r\n' * 528 + b'abcde',
+    'D6479.TXT': _digits(6479),
+    'D6470.TXT': _digits(6470) + b'\r\n',
+    'CTRLZ.TXT': b'Hello\x1a' + _letters(8000, 4),
 }
 
 # Folders that both runs find beside the input files.
@@ -227,6 +239,12 @@ CASES = (
     Case('F1', ('/IFCRLF.TXT', '/OFF1.BMP'), 'CR LF and Ctrl-Z'),
     Case('F2', ('/IFNOEOL.TXT', '/OFF2.BMP'), 'last line without a line feed'),
     Case('F3', ('/IFLONGLINE.TXT', '/OFF3.BMP'), 'a line read in two pieces'),
+    Case('F4', ('/L0', '/IFLINES.TXT', '/OFF4.BMP', '/S1'), '3173 bytes of 6-byte CR LF lines',
+         version=38),
+    Case('F5', ('/L0', '/IFD6479.TXT', '/OFF5.BMP', '/S1'), '6479 digits, what version 38 holds',
+         version=38),
+    Case('F6', ('/L0', '/IFD6470.TXT', '/OFF6.BMP', '/S1'), '6470 digits and CR LF', version=38),
+    Case('F7', ('/IFCTRLZ.TXT', '/OFF7.BMP'), 'Hello, Ctrl-Z and 8000 bytes after it'),
     # The trace.
     Case('D1', ('/D', '/ITHello World', '/OFD1.BMP'), 'trace of every argument and the text'),
     Case('D2', ('/ITabc', '/OFD2.BMP', '/D'), 'trace switched on last'),
@@ -291,18 +309,17 @@ MISSING_INPUT_OR_OUTPUT = (b'\x83\x70\x83\x89\x83\x81\x81\x5b\x83\x5e' b'NG'
                            b'\x95\x73\x91\xab\x81\x42' b'02' b'\x81\x42')
 
 
-# The DOS heap bounds an input file; the build has the bound in its map
-# (__input_file_most_bytes). A file of 2699 bytes, what version 38 holds at
-# level L, must fit; the largest the bound allows is digits, which a symbol
-# still holds. One byte more and the heap cannot take the text: the DOS
-# program alone says so, where the Linux program encodes it.
+# The DOS heap, with the room lent to it, bounds an input file; the build has
+# the bound in its map (__input_file_most_bytes). A file of 2699 bytes, what
+# version 38 holds at level L, must fit, and so must the largest the bound
+# allows, digits, which no symbol holds. One byte more and the heap cannot
+# take the text: the DOS program alone says so, where the Linux program
+# refuses it as too long.
 def heap_bound_cases(bound):
     """The input files and cases at the input-file bound of the DOS build, and
     for the DOS-only case the exit status and output (LF) it must give."""
-    def digits(count):
-        return bytes(ord('0') + (i * 7 + 3) % 10 for i in range(count))
-    files = {'F2699.TXT': _letters(2699, 5), 'FMOST.TXT': digits(bound),
-             'FOVER.TXT': digits(bound + 1)}
+    files = {'F2699.TXT': _letters(2699, 5), 'FMOST.TXT': _digits(bound),
+             'FOVER.TXT': _digits(bound + 1)}
     runs = (Case('F2699', ('/L0', '/IFF2699.TXT', '/OFF2699.BMP', '/S1'),
                  'a file of 2699 bytes, version 38 at level L', version=38),
             Case('FMOST', ('/IFFMOST.TXT', '/OFFMOST.BMP', '/S1'),
@@ -339,4 +356,45 @@ FULL_DISK_CASES = (
     Case('FD1', ('/ITabc', '/OFFD1.BMP'), 'one write, lost at the close: the old file stays'),
     Case('FD2', ('/ITabc', '/S10', '/OFFD2.BMP'), 'a write that falls short: the old file stays'),
     Case('FD3', ('/ITabc', '/OFFD3.BMP'), 'no old file: no file is left'),
+)
+
+
+@dataclass(frozen=True)
+class FullDriveCase:
+    """A run that writes onto a drive with little room (below). Replaced:
+    the file must end as the Linux program's BMP of the name, with its status
+    and output. Else the run must fail as a Linux run whose file cannot be
+    made does, the old file (or none) left as it was."""
+    ident: str
+    args: tuple
+    covers: str
+    replaced: bool
+
+
+# A: a 1.44 MB floppy with FLOPPY_FREE_BYTES free beside its files and a
+# filler; B: a 720 KB floppy whose root folder is full, its ROOT_ENTRIES
+# entries its files and fillers; D: a host folder that DOSBox says has
+# SMALL_DRIVE_MEGABYTES free. DOSBox's FAT driver cuts no file at a write of
+# no bytes, so an old file cut to a shorter image is checked on D:.
+FLOPPY_FREE_BYTES = 4096
+ROOT_ENTRIES = 112
+SMALL_DRIVE_MEGABYTES = 1
+FULL_DRIVE_FILES = {
+    'A': {'BIG.BMP': _letters(65198, 11), 'OLDS.BMP': _letters(2000, 12)},
+    'B': {'OLD.BMP': _letters(1918, 13), 'OLD2.BMP': _letters(100, 14)},
+    'D': {'BIGOLD.BMP': _letters(2000000, 15)},
+}
+FULL_DRIVE_CASES = (
+    FullDriveCase('FL1', ('/ITHello', '/V38', '/L0', '/OFA:\\BIG.BMP'),
+                  'a floppy with 4 KB free: the image over an old file as long', True),
+    FullDriveCase('FL2', ('/ITHello', '/S8', '/OFA:\\OLDS.BMP'),
+                  'a floppy with 4 KB free: an image longer than the old file is refused', False),
+    FullDriveCase('FR1', ('/ITHello', '/OFB:\\OLD.BMP'),
+                  'a full root folder: the image over an old file as long', True),
+    FullDriveCase('FR2', ('/ITHello', '/S8', '/OFB:\\OLD2.BMP'),
+                  'a full root folder: an image longer than the old file is refused', False),
+    FullDriveCase('FR3', ('/ITHello', '/OFB:\\NEW.BMP'), 'a full root folder: no new name', False),
+    FullDriveCase('FS1', ('/ITHello', '/V38', '/S20', '/OFD:\\BIGOLD.BMP'),
+                  'a drive with 1 MB free: the image of 1571822 bytes over an old file of 2000000, cut',
+                  True),
 )

@@ -5,7 +5,9 @@
 
 Every case of cases.CASES runs in one DOSBox session from a batch file; its
 exit status, standard output and BMP files must match the Linux program's run
-of the same arguments (stdout with LF as CR LF). The clipboard cases run with
+of the same arguments (stdout with LF as CR LF). The cases of
+cases.FULL_DRIVE_CASES write onto a full floppy, a floppy whose root folder
+is full and a drive with 1 MB free (full_drives.py). The clipboard cases run with
 a stand-in System Manager on DOS (FAKESM.COM) and with the text on the
 clipboard of the X server for the Linux program. Every case of
 cases.SCREEN_CASES then runs in a second session: while the program waits for
@@ -27,6 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 import compare_runs  # noqa: E402
 import dos_batch  # noqa: E402
+import full_drives  # noqa: E402
 import screen_check  # noqa: E402
 from session import CheckFailed, ClipboardOwner, DosBox, XServer, file_size_limit  # noqa: E402
 
@@ -412,13 +415,15 @@ def main(argv):
         with XServer(os.path.join(work, 'xvfb.log')) as xserver:
             failures += run_table(xserver, work, drive, linux_program, report)
             failures += run_full_disk(xserver, work, drive, linux_program, report)
+            failures += full_drives.run_full_drives(xserver, work, drive, PROGRAM, linux_program, report)
             failures += run_screen(xserver, work, drive, linux_program, report)
     except CheckFailed as e:
         failures.append(str(e))
     finally:
         print('\n'.join(report))
     print('DOSBox check: %d cases, %.1f s in all, work folder %s'
-          % (len(cases.CASES) + len(cases.FULL_DISK_CASES) + len(cases.SCREEN_CASES),
+          % (len(cases.CASES) + len(cases.FULL_DISK_CASES) + len(cases.FULL_DRIVE_CASES)
+             + len(cases.SCREEN_CASES),
              time.monotonic() - started, work))
     if failures:
         print('FAILED: %d problem(s)' % len(failures))

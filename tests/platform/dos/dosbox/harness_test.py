@@ -15,7 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 import compare_runs  # noqa: E402
 import dos_batch  # noqa: E402
+import full_drives  # noqa: E402
 import screen_check  # noqa: E402
+import session  # noqa: E402
 
 
 def split_tail(tail):
@@ -37,7 +39,7 @@ def split_tail(tail):
 
 class CommandLines(unittest.TestCase):
     def test_every_case_comes_back_as_its_argument_vector(self):
-        for case in cases.CASES + cases.SCREEN_CASES:
+        for case in cases.CASES + cases.SCREEN_CASES + cases.FULL_DRIVE_CASES:
             with self.subTest(case=case.ident):
                 self.assertEqual(split_tail(dos_batch.command_tail(case.args)), list(case.args))
 
@@ -53,7 +55,8 @@ class CommandLines(unittest.TestCase):
         self.assertEqual(len(dos_batch.command_tail(('/IT' + 'a' * 122,))), 126)
 
     def test_case_names_are_unique_short_and_write_distinct_files(self):
-        idents = [c.ident for c in cases.CASES + cases.SCREEN_CASES]
+        idents = [c.ident for c in cases.CASES + cases.SCREEN_CASES + cases.FULL_DISK_CASES
+                  + cases.FULL_DRIVE_CASES]
         self.assertEqual(len(idents), len(set(idents)))
         self.assertTrue(all(1 <= len(i) <= 8 and i.isalnum() and i.isupper() for i in idents))
         outputs = [n.upper() for c in cases.CASES + cases.SCREEN_CASES
@@ -79,6 +82,25 @@ class CommandLines(unittest.TestCase):
             with open(path, 'wb') as f:
                 f.write(b'2\r\n')
             self.assertEqual(dos_batch.read_status(path), 2)
+
+
+class FullDrives(unittest.TestCase):
+    def test_the_drives_are_mounted_after_c_and_before_the_batch_runs(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'x.conf')
+            session.write_config(path, '/c', 'RUN.BAT', mounts=('imgmount a "/a.img" -t floppy',
+                                                                'mount d "/d" -freesize 1'))
+            autoexec = open(path).read().split('[autoexec]\n')[1].splitlines()
+        self.assertEqual(autoexec, ['mount c "/c"', 'imgmount a "/a.img" -t floppy',
+                                    'mount d "/d" -freesize 1', 'c:', 'call RUN.BAT', 'exit'])
+
+    def test_each_case_writes_one_file_of_a_drive_that_has_its_old_files(self):
+        for case in cases.FULL_DRIVE_CASES:
+            with self.subTest(case=case.ident):
+                letter, name = full_drives.target(case)
+                self.assertIn(letter, cases.FULL_DRIVE_FILES)
+                if case.replaced:
+                    self.assertIn(name, cases.FULL_DRIVE_FILES[letter])
 
 
 class Clipboard(unittest.TestCase):

@@ -159,7 +159,7 @@ serial2=disabled
 keyboardlayout=none
 [autoexec]
 mount c "{drive}"
-c:
+{mounts}c:
 call {batch}
 exit
 """
@@ -169,17 +169,21 @@ exit
 CYCLES = 200000
 
 
-def write_config(path, drive, batch, cycles=CYCLES):
+def write_config(path, drive, batch, cycles=CYCLES, mounts=()):
+    """mounts: the commands that mount more drives beside C:."""
     with open(path, 'w') as f:
-        f.write(CONFIG.format(cycles=cycles, drive=drive, batch=batch))
+        f.write(CONFIG.format(cycles=cycles, drive=drive, batch=batch,
+                              mounts=''.join(line + '\n' for line in mounts)))
 
 
 class DosBox:
     """One DOSBox run of a batch file on drive C:, its files no longer than
-    size_limit bytes when one is given."""
+    size_limit bytes when one is given, with the drives the mount commands
+    give beside it."""
 
-    def __init__(self, xserver, work, drive, batch, name, size_limit=None, cycles=CYCLES):
+    def __init__(self, xserver, work, drive, batch, name, size_limit=None, cycles=CYCLES, mounts=()):
         self.size_limit = size_limit
+        self.mounts = mounts
         self.xserver = xserver
         self.cycles = cycles
         self.work = work
@@ -191,7 +195,7 @@ class DosBox:
 
     def __enter__(self):
         config = os.path.join(self.work, self.name + '.conf')
-        write_config(config, self.drive, self.batch, self.cycles)
+        write_config(config, self.drive, self.batch, self.cycles, self.mounts)
         home = os.path.join(self.work, 'home')
         os.makedirs(home, exist_ok=True)
         # Xvfb runs with -noreset, so a start right after another X client left
