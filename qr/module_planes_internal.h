@@ -10,22 +10,33 @@ namespace tarvo {
 
 constexpr int16_t LineWords = 3;  // 169 modules fit in three 64-bit words
 
-// One row or column, or its first Words words: module t in bit t % 64 of
-// word t / 64.
-template <int Words>
+// One row or column, or its first Words words: module t in bit t % B of word
+// t / B, B the bits of a Word.
+template <int Words, typename Word = uint64_t>
 struct BitLine {
-  uint64_t word[static_cast<unsigned>(Words)];
+  Word word[static_cast<unsigned>(Words)];
 };
 
+template <typename Word>
+constexpr int WordBits = 8 * static_cast<int>(sizeof(Word));
+
 using ModuleLine = BitLine<LineWords>;
+
+// A column in 32-bit words, for the sweep over the columns: a machine of
+// 32-bit registers takes a side of up to 32 modules in one word.
+constexpr int16_t NarrowLineWords = 6;  // 169 modules fit in six 32-bit words
+using NarrowLine = BitLine<NarrowLineWords, uint32_t>;
 
 // Line k is column k (bit t its row t) or row k (bit t its column t).
 struct ModulePlane {
   ModuleLine line[MatrixSide];
 };
 
-// Words needed for a line of n modules, 1 to LineWords.
-inline int16_t WordsOfSide(int16_t n) { return static_cast<int16_t>((n + 63) / 64); }
+// Words of the type needed for a line of n modules.
+template <typename Word = uint64_t>
+int16_t WordsOfSide(int16_t n) {
+  return static_cast<int16_t>((n + WordBits<Word> - 1) / WordBits<Word>);
+}
 
 // The first Words words of a line; a side that fits them needs no more.
 template <int Words>
@@ -35,30 +46,30 @@ BitLine<Words> LeadingWords(const ModuleLine& line) {
   return r;
 }
 
-template <int Words>
-BitLine<Words> operator&(const BitLine<Words>& a, const BitLine<Words>& b) {
-  BitLine<Words> r;
+template <int Words, typename Word>
+BitLine<Words, Word> operator&(const BitLine<Words, Word>& a, const BitLine<Words, Word>& b) {
+  BitLine<Words, Word> r;
   for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] & b.word[i];
   return r;
 }
 
-template <int Words>
-BitLine<Words> operator|(const BitLine<Words>& a, const BitLine<Words>& b) {
-  BitLine<Words> r;
+template <int Words, typename Word>
+BitLine<Words, Word> operator|(const BitLine<Words, Word>& a, const BitLine<Words, Word>& b) {
+  BitLine<Words, Word> r;
   for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] | b.word[i];
   return r;
 }
 
-template <int Words>
-BitLine<Words> operator^(const BitLine<Words>& a, const BitLine<Words>& b) {
-  BitLine<Words> r;
+template <int Words, typename Word>
+BitLine<Words, Word> operator^(const BitLine<Words, Word>& a, const BitLine<Words, Word>& b) {
+  BitLine<Words, Word> r;
   for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] ^ b.word[i];
   return r;
 }
 
-template <int Words>
-BitLine<Words> operator~(const BitLine<Words>& a) {
-  BitLine<Words> r;
+template <int Words, typename Word>
+BitLine<Words, Word> operator~(const BitLine<Words, Word>& a) {
+  BitLine<Words, Word> r;
   for (int i = 0; i < Words; ++i) r.word[i] = ~a.word[i];
   return r;
 }
@@ -89,23 +100,27 @@ BitLine<Words> ShiftUp(const BitLine<Words>& a) {
   return r;
 }
 
-// Set bits, counted a byte at a time by the halving method: the baseline
-// x86-64 has no population-count instruction.
-template <int Words>
-uint64_t ByteCounts(const BitLine<Words>& a) {
-  uint64_t bytes = 0;  // each byte at most 8 * Words
-  for (int i = 0; i < Words; ++i) {
-    uint64_t v = a.word[i];
-    v -= (v >> 1) & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    bytes += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  }
+// The set bits of each byte of the word, counted by the halving method: the
+// baseline x86-64 has no population-count instruction.
+template <typename Word>
+[[gnu::always_inline]] inline Word WordByteCounts(Word v) {
+  v -= (v >> 1) & static_cast<Word>(0x5555555555555555u);
+  v = (v & static_cast<Word>(0x3333333333333333u)) + ((v >> 2) & static_cast<Word>(0x3333333333333333u));
+  return (v + (v >> 4)) & static_cast<Word>(0x0F0F0F0F0F0F0F0Fu);
+}
+
+// Set bits, counted a byte at a time.
+template <int Words, typename Word>
+Word ByteCounts(const BitLine<Words, Word>& a) {
+  Word bytes = 0;  // each byte at most 8 * Words
+  for (int i = 0; i < Words; ++i) bytes += WordByteCounts(a.word[i]);
   return bytes;
 }
 
 // The sum of the bytes, when it is below 256: no partial sum carries.
-inline int32_t SumOfByteCounts(uint64_t bytes) {
-  return static_cast<int32_t>((bytes * 0x0101010101010101u) >> 56);
+template <typename Word>
+int32_t SumOfByteCounts(Word bytes) {
+  return static_cast<int32_t>((bytes * static_cast<Word>(0x0101010101010101u)) >> (WordBits<Word> - 8));
 }
 
 template <int Words>
@@ -120,15 +135,16 @@ bool IsEmpty(const BitLine<Words>& a) {
   return any == 0;
 }
 
-// Bits 0 to count - 1 set, 0 <= count <= 64 * Words.
-template <int Words = LineWords>
-BitLine<Words> FirstBits(int16_t count) {
-  BitLine<Words> line;
+// Bits 0 to count - 1 set, 0 <= count <= the bits of Words words.
+template <int Words = LineWords, typename Word = uint64_t>
+BitLine<Words, Word> FirstBits(int16_t count) {
+  constexpr int Bits = WordBits<Word>;
+  BitLine<Words, Word> line;
   // cppcheck-suppress syntaxError ; cppcheck 2.10 fails to expand this loop when it is reached from the
   // penalty templates (mask_penalty.cpp is then left to clang-tidy); both compilers take it.
   for (int i = 0; i < Words; ++i) {
-    const int32_t inWord = count - 64 * i;
-    line.word[i] = inWord >= 64 ? ~uint64_t{0} : (inWord <= 0 ? 0 : (uint64_t{1} << inWord) - 1);
+    const int32_t inWord = count - Bits * i;
+    line.word[i] = inWord >= Bits ? static_cast<Word>(~Word{0}) : (inWord <= 0 ? 0 : static_cast<Word>((Word{1} << inWord) - 1));
   }
   return line;
 }
@@ -149,8 +165,9 @@ struct MaskConditionColumns {
 };
 
 // Column x as ExtractColumn(enc, DarkMask, x) would read it after ApplyMask
-// with these conditions; the matrix itself is only read.
-ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x);
+// with these conditions, in 32-bit words; the matrix itself is only read.
+// Its cells hold no flags but those of the layout and of the mask.
+NarrowLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x);
 
 // The columns of the N x N corner, a bit set where (cell AND cellBits) is not
 // zero; every bit from N on and every line from N on is 0.
