@@ -157,9 +157,8 @@ struct SweepBounds {
 };
 
 SweepBounds BoundsOfSide(int16_t n) {
-  return {WordsOfSide<uint32_t>(n), FirstBits<NarrowLineWords, uint32_t>(n),
-          FirstBits<NarrowLineWords, uint32_t>(static_cast<int16_t>(n - 1)),
-          FirstBits<NarrowLineWords, uint32_t>(static_cast<int16_t>(n - 4))};
+  return {NarrowWordsOfSide(n), FirstNarrowBits(n), FirstNarrowBits(static_cast<int16_t>(n - 1)),
+          FirstNarrowBits(static_cast<int16_t>(n - 4))};
 }
 
 // The runs and finder-like patterns down one column, the rules of
@@ -305,10 +304,7 @@ int32_t ScoreColumnSweep(int16_t n, ReadColumn readColumn) {
 // A line of 64-bit words as one of 32-bit words, the low half first.
 NarrowLine Narrowed(const ModuleLine& line) {
   NarrowLine narrow;
-  for (int i = 0; i < LineWords; ++i) {
-    narrow.word[2 * i] = static_cast<uint32_t>(line.word[i]);
-    narrow.word[2 * i + 1] = static_cast<uint32_t>(line.word[i] >> 32);
-  }
+  for (int k = 0; k < NarrowLineWords; ++k) narrow.word[k] = static_cast<uint32_t>(line.word[k / 2] >> (32 * (k % 2)));
   return narrow;
 }
 

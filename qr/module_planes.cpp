@@ -120,22 +120,26 @@ NarrowLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns&
   ConditionsOfColumn(mask, x, conditions);
   const uint8_t* column = enc.m_byModuleData[x];
   // Eight rows to a byte, as far as the eight lie in the column's MatrixSide
-  // bytes; past them, light cells (the bits from n on are cleared below).
+  // bytes; past them, light cells.
   uint8_t packed[4 * NarrowLineWords] = {};
   const uint16_t groups = static_cast<uint16_t>((n + 7) / 8);
   const uint16_t whole = groups < MatrixSide / 8 ? groups : static_cast<uint16_t>(MatrixSide / 8);
+  const uint8_t* cells = column;
   uint16_t phase = 0;
-  for (uint16_t g = 0; g < whole; ++g) {
-    packed[g] = static_cast<uint8_t>(MaskedDarkOfEight(column + 8 * g, conditions[phase]));
+  for (uint16_t g = 0; g < whole; ++g, cells += 8) {
+    packed[g] = static_cast<uint8_t>(MaskedDarkOfEight(cells, conditions[phase]));
     phase = static_cast<uint16_t>(phase == 2 ? 0 : phase + 1);
   }
   if (whole < groups) {
     uint8_t tail[8] = {};
-    for (uint16_t y = 8 * whole; y < MatrixSide; ++y) tail[y - 8 * whole] = column[y];
+    for (uint16_t i = 0; cells + i < column + MatrixSide; ++i) tail[i] = cells[i];
     packed[whole] = static_cast<uint8_t>(MaskedDarkOfEight(tail, conditions[phase]));
   }
-  for (uint16_t w = 0; w < NarrowLineWords; ++w) line.word[w] = LoadFourBytes(packed + 4 * w);
-  return line & FirstBits<NarrowLineWords, uint32_t>(n);
+  // The bits from n on cleared.
+  const NarrowLine inside = FirstNarrowBits(n);
+  const uint8_t* four = packed;
+  for (uint16_t w = 0; w < NarrowLineWords; ++w, four += 4) line.word[w] = LoadFourBytes(four) & inside.word[w];
+  return line;
 }
 
 ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {

@@ -10,33 +10,32 @@ namespace tarvo {
 
 constexpr int16_t LineWords = 3;  // 169 modules fit in three 64-bit words
 
-// One row or column, or its first Words words: module t in bit t % B of word
-// t / B, B the bits of a Word.
-template <int Words, typename Word = uint64_t>
+// One row or column, or its first Words words: module t in bit t % 64 of
+// word t / 64.
+template <int Words>
 struct BitLine {
-  Word word[static_cast<unsigned>(Words)];
+  uint64_t word[static_cast<unsigned>(Words)];
 };
-
-template <typename Word>
-constexpr int WordBits = 8 * static_cast<int>(sizeof(Word));
 
 using ModuleLine = BitLine<LineWords>;
 
 // A column in 32-bit words, for the sweep over the columns: a machine of
 // 32-bit registers takes a side of up to 32 modules in one word.
 constexpr int16_t NarrowLineWords = 6;  // 169 modules fit in six 32-bit words
-using NarrowLine = BitLine<NarrowLineWords, uint32_t>;
+struct NarrowLine {
+  uint32_t word[NarrowLineWords];
+};
 
 // Line k is column k (bit t its row t) or row k (bit t its column t).
 struct ModulePlane {
   ModuleLine line[MatrixSide];
 };
 
-// Words of the type needed for a line of n modules.
-template <typename Word = uint64_t>
-int16_t WordsOfSide(int16_t n) {
-  return static_cast<int16_t>((n + WordBits<Word> - 1) / WordBits<Word>);
-}
+// Words needed for a line of n modules, 1 to LineWords.
+inline int16_t WordsOfSide(int16_t n) { return static_cast<int16_t>((n + 63) / 64); }
+
+// Words of a NarrowLine needed for n modules, 1 to NarrowLineWords.
+inline int16_t NarrowWordsOfSide(int16_t n) { return static_cast<int16_t>((n + 31) / 32); }
 
 // The first Words words of a line; a side that fits them needs no more.
 template <int Words>
@@ -46,30 +45,30 @@ BitLine<Words> LeadingWords(const ModuleLine& line) {
   return r;
 }
 
-template <int Words, typename Word>
-BitLine<Words, Word> operator&(const BitLine<Words, Word>& a, const BitLine<Words, Word>& b) {
-  BitLine<Words, Word> r;
+template <int Words>
+BitLine<Words> operator&(const BitLine<Words>& a, const BitLine<Words>& b) {
+  BitLine<Words> r;
   for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] & b.word[i];
   return r;
 }
 
-template <int Words, typename Word>
-BitLine<Words, Word> operator|(const BitLine<Words, Word>& a, const BitLine<Words, Word>& b) {
-  BitLine<Words, Word> r;
+template <int Words>
+BitLine<Words> operator|(const BitLine<Words>& a, const BitLine<Words>& b) {
+  BitLine<Words> r;
   for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] | b.word[i];
   return r;
 }
 
-template <int Words, typename Word>
-BitLine<Words, Word> operator^(const BitLine<Words, Word>& a, const BitLine<Words, Word>& b) {
-  BitLine<Words, Word> r;
+template <int Words>
+BitLine<Words> operator^(const BitLine<Words>& a, const BitLine<Words>& b) {
+  BitLine<Words> r;
   for (int i = 0; i < Words; ++i) r.word[i] = a.word[i] ^ b.word[i];
   return r;
 }
 
-template <int Words, typename Word>
-BitLine<Words, Word> operator~(const BitLine<Words, Word>& a) {
-  BitLine<Words, Word> r;
+template <int Words>
+BitLine<Words> operator~(const BitLine<Words>& a) {
+  BitLine<Words> r;
   for (int i = 0; i < Words; ++i) r.word[i] = ~a.word[i];
   return r;
 }
@@ -100,8 +99,8 @@ BitLine<Words> ShiftUp(const BitLine<Words>& a) {
   return r;
 }
 
-// The set bits of each byte of the word, counted by the halving method: the
-// baseline x86-64 has no population-count instruction.
+// The set bits of each byte of the word (64 or 32 bits), counted by the
+// halving method: the baseline x86-64 has no population-count instruction.
 template <typename Word>
 [[gnu::always_inline]] inline Word WordByteCounts(Word v) {
   v -= (v >> 1) & static_cast<Word>(0x5555555555555555u);
@@ -110,18 +109,18 @@ template <typename Word>
 }
 
 // Set bits, counted a byte at a time.
-template <int Words, typename Word>
-Word ByteCounts(const BitLine<Words, Word>& a) {
-  Word bytes = 0;  // each byte at most 8 * Words
+template <int Words>
+uint64_t ByteCounts(const BitLine<Words>& a) {
+  uint64_t bytes = 0;  // each byte at most 8 * Words
   for (int i = 0; i < Words; ++i) bytes += WordByteCounts(a.word[i]);
   return bytes;
 }
 
 // The sum of the bytes, when it is below 256: no partial sum carries.
-template <typename Word>
-int32_t SumOfByteCounts(Word bytes) {
-  return static_cast<int32_t>((bytes * static_cast<Word>(0x0101010101010101u)) >> (WordBits<Word> - 8));
+inline int32_t SumOfByteCounts(uint64_t bytes) {
+  return static_cast<int32_t>((bytes * 0x0101010101010101u) >> 56);
 }
+inline int32_t SumOfByteCounts(uint32_t bytes) { return static_cast<int32_t>((bytes * 0x01010101u) >> 24); }
 
 template <int Words>
 int32_t CountBits(const BitLine<Words>& a) {
@@ -135,16 +134,25 @@ bool IsEmpty(const BitLine<Words>& a) {
   return any == 0;
 }
 
-// Bits 0 to count - 1 set, 0 <= count <= the bits of Words words.
-template <int Words = LineWords, typename Word = uint64_t>
-BitLine<Words, Word> FirstBits(int16_t count) {
-  constexpr int Bits = WordBits<Word>;
-  BitLine<Words, Word> line;
+// Bits 0 to count - 1 set, 0 <= count <= 64 * Words.
+template <int Words = LineWords>
+BitLine<Words> FirstBits(int16_t count) {
+  BitLine<Words> line;
   // cppcheck-suppress syntaxError ; cppcheck 2.10 fails to expand this loop when it is reached from the
   // penalty templates (mask_penalty.cpp is then left to clang-tidy); both compilers take it.
   for (int i = 0; i < Words; ++i) {
-    const int32_t inWord = count - Bits * i;
-    line.word[i] = inWord >= Bits ? static_cast<Word>(~Word{0}) : (inWord <= 0 ? 0 : static_cast<Word>((Word{1} << inWord) - 1));
+    const int32_t inWord = count - 64 * i;
+    line.word[i] = inWord >= 64 ? ~uint64_t{0} : (inWord <= 0 ? 0 : (uint64_t{1} << inWord) - 1);
+  }
+  return line;
+}
+
+// Bits 0 to count - 1 set, 0 <= count <= 32 * NarrowLineWords.
+inline NarrowLine FirstNarrowBits(int16_t count) {
+  NarrowLine line;
+  for (int i = 0; i < NarrowLineWords; ++i) {
+    const int32_t inWord = count - 32 * i;
+    line.word[i] = inWord >= 32 ? ~uint32_t{0} : (inWord <= 0 ? 0 : (uint32_t{1} << inWord) - 1);
   }
   return line;
 }
