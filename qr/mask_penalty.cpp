@@ -130,6 +130,90 @@ int32_t SumOverColumnsAndRows(const QrEncoder& enc, PlaneRule rule) {
   return WithLineWords(n, [&](auto words) { return rule(words, planes.columns, n) + rule(words, planes.rows, n); });
 }
 
+// The sweep over the columns: every rule in 32-bit words, a machine of
+// 32-bit registers doing each step on a word, and only on the words the
+// side needs (one copy of the code serves every side). The rules along a
+// column come from each word and its neighbours; those along the rows from a
+// window of the last columns read, bit y of each column being row y, so no
+// module moves between words.
+
+// Module t + K of a column, for the module t of a word: from the word and
+// the next. Module t - K: from the word and the one before.
+template <int K>
+[[gnu::always_inline]] inline uint32_t ModuleAfter(uint32_t word, uint32_t next) {
+  return (word >> K) | (next << (32 - K));
+}
+template <int K>
+[[gnu::always_inline]] inline uint32_t ModuleBefore(uint32_t word, uint32_t previous) {
+  return (word << K) | (previous >> (32 - K));
+}
+
+// The side's lines: how many words they take and where the rules may start.
+struct SweepBounds {
+  int16_t words;
+  NarrowLine lines;  // modules 0 to n - 1
+  NarrowLine pairs;  // module t and t + 1 both in the line
+  NarrowLine fives;  // modules t to t + 4 all in the line
+};
+
+SweepBounds BoundsOfSide(int16_t n) {
+  return {NarrowWordsOfSide(n), FirstNarrowBits(n), FirstNarrowBits(static_cast<int16_t>(n - 1)),
+          FirstNarrowBits(static_cast<int16_t>(n - 4))};
+}
+
+// The runs and finder-like patterns down one column, the rules of
+// LineRunPenalty and LineFinderLikePenalty: modules t to t + 4 of one
+// colour, the start of such a stretch, and the finder-like core at t.
+int32_t ColumnPenalty(const NarrowLine& column, const SweepBounds& bounds) {
+  uint32_t fourSame = 0;
+  uint32_t runStarts = 0;
+  uint32_t finderLike = 0;
+  uint32_t fiveBefore = 0;  // whether modules -1 to 3 of this word are of one colour
+  for (int16_t i = 0; i < bounds.words; ++i) {
+    const uint32_t d = column.word[i];
+    const uint32_t next = i + 1 < bounds.words ? column.word[i + 1] : 0;
+    const uint32_t previous = i > 0 ? column.word[i - 1] : 0;
+    const uint32_t d1 = ModuleAfter<1>(d, next);
+    const uint32_t d2 = ModuleAfter<2>(d, next);
+    const uint32_t d3 = ModuleAfter<3>(d, next);
+    const uint32_t d4 = ModuleAfter<4>(d, next);
+    const uint32_t five = ((d & d1 & d2 & d3 & d4) | ~(d | d1 | d2 | d3 | d4)) & bounds.fives.word[i];
+    fourSame += WordByteCounts(five);
+    runStarts += WordByteCounts(five & ~((five << 1) | fiveBefore));
+    fiveBefore = five >> 31;
+    const uint32_t core = d & ~ModuleBefore<1>(d, previous) & ~d1 & d2 & d3 & d4 & ~ModuleAfter<5>(d, next) &
+                          ModuleAfter<6>(d, next) & ~ModuleAfter<7>(d, next);
+    if (core != 0) {
+      const uint32_t darkBefore =
+          ModuleBefore<2>(d, previous) | ModuleBefore<3>(d, previous) | ModuleBefore<4>(d, previous);
+      const uint32_t darkAfter = ModuleAfter<8>(d, next) | ModuleAfter<9>(d, next) | ModuleAfter<10>(d, next);
+      finderLike += WordByteCounts(core & ~(darkBefore & darkAfter));
+    }
+  }
+  return SumOfByteCounts(fourSame) + RunPenaltyOffset * SumOfByteCounts(runStarts) +
+         FinderLikePenalty * SumOfByteCounts(finderLike);
+}
+
+// The 2 x 2 blocks of one colour in two neighbouring columns.
+int32_t ColumnPairBlockPenalty(const NarrowLine& first, const NarrowLine& next, const SweepBounds& bounds) {
+  uint32_t blocks = 0;
+  for (int16_t i = 0; i < bounds.words; ++i) {
+    const bool last = i + 1 == bounds.words;
+    const uint32_t a = first.word[i];
+    const uint32_t a1 = ModuleAfter<1>(a, last ? 0 : first.word[i + 1]);
+    const uint32_t b = next.word[i];
+    const uint32_t b1 = ModuleAfter<1>(b, last ? 0 : next.word[i + 1]);
+    blocks += WordByteCounts(((a & a1 & b & b1) | ~(a | a1 | b | b1)) & bounds.pairs.word[i]);
+  }
+  return BlockPenalty * SumOfByteCounts(blocks);
+}
+
+int32_t DarkModules(const NarrowLine& column, const SweepBounds& bounds) {
+  uint32_t dark = 0;
+  for (int16_t i = 0; i < bounds.words; ++i) dark += WordByteCounts(column.word[i]);
+  return SumOfByteCounts(dark);
+}
+
 // The rules along the rows, from the columns fed one at a time: bit y of the
 // window's columns s - 4 to s + 10 are modules s - 4 to s + 10 of row y.
 // Columns before 0 and from n on are light.
@@ -138,86 +222,90 @@ constexpr int16_t WindowAfter = 10;   // the pattern, its light module and three
 constexpr int16_t WindowColumns = 16;
 static_assert(WindowBefore + 1 + WindowAfter <= WindowColumns, "the window holds columns s - 4 to s + 10");
 
-template <int Words>
 struct RowWindow {
-  BitLine<Words> column[WindowColumns];  // column k in column[k % WindowColumns]
-  BitLine<Words> fourSameBefore;         // rows whose modules s - 1 to s + 3 are of one colour
+  NarrowLine column[WindowColumns];  // column k in column[k % WindowColumns]
+  NarrowLine fourSameBefore;         // rows whose modules s - 1 to s + 3 are of one colour
 };
 
-template <int Words>
-const BitLine<Words>& WindowColumn(const RowWindow<Words>& window, int16_t k) {
+const NarrowLine& WindowColumn(const RowWindow& window, int16_t k) {
   return window.column[(k + WindowColumns) % WindowColumns];
 }
 
 // Runs along the rows at column s, once columns s to s + 4 are in: a row
 // whose modules s to s + 4 share a colour adds 1, and 2 more where module
-// s - 1 is not part of it. Word by word: no module moves between rows.
-template <int Words>
-int32_t RowRunPenaltyAt(RowWindow<Words>& window, int16_t s, const BitLine<Words>& rowsInside) {
-  const BitLine<Words>* line[5];  // columns s to s + 4
+// s - 1 is not part of it.
+int32_t RowRunPenaltyAt(RowWindow& window, int16_t s, const SweepBounds& bounds) {
+  const NarrowLine* line[5];  // columns s to s + 4
   for (int16_t t = 0; t < 5; ++t) line[t] = &WindowColumn(window, static_cast<int16_t>(s + t));
-  BitLine<Words> fourSame;
-  BitLine<Words> runStarts;
-  for (int i = 0; i < Words; ++i) {
-    uint64_t allDark = line[0]->word[i];
-    uint64_t anyDark = allDark;
+  // A row may count in both: their byte counts stay apart, each below 256.
+  uint32_t fourSame = 0;
+  uint32_t runStarts = 0;
+  for (int16_t i = 0; i < bounds.words; ++i) {
+    uint32_t allDark = line[0]->word[i];
+    uint32_t anyDark = allDark;
     for (int16_t t = 1; t < 5; ++t) {
       allDark &= line[t]->word[i];
       anyDark |= line[t]->word[i];
     }
-    fourSame.word[i] = (allDark | ~anyDark) & rowsInside.word[i];
-    runStarts.word[i] = fourSame.word[i] & ~window.fourSameBefore.word[i];
+    const uint32_t five = (allDark | ~anyDark) & bounds.lines.word[i];
+    fourSame += WordByteCounts(five);
+    runStarts += WordByteCounts(five & ~window.fourSameBefore.word[i]);
+    window.fourSameBefore.word[i] = five;
   }
-  window.fourSameBefore = fourSame;
-  return CountBits(fourSame) + RunPenaltyOffset * CountBits(runStarts);
+  return SumOfByteCounts(fourSame) + RunPenaltyOffset * SumOfByteCounts(runStarts);
 }
 
 // Finder-like patterns along the rows starting at column s, once columns
-// s - 4 to s + 10 are in. Word by word, as above.
-template <int Words>
-int32_t RowFinderLikePenaltyAt(const RowWindow<Words>& window, int16_t s) {
+// s - 4 to s + 10 are in.
+int32_t RowFinderLikePenaltyAt(const RowWindow& window, int16_t s, const SweepBounds& bounds) {
   // Column s + t at line[t + WindowBefore].
-  const BitLine<Words>* line[WindowBefore + 1 + WindowAfter];
+  const NarrowLine* line[WindowBefore + 1 + WindowAfter];
   for (int16_t t = -WindowBefore; t <= WindowAfter; ++t) {
     line[t + WindowBefore] = &WindowColumn(window, static_cast<int16_t>(s + t));
   }
-  const auto at = [&line](int t, int i) { return line[t + WindowBefore]->word[i]; };
-  BitLine<Words> counted;
-  uint64_t any = 0;
-  for (int i = 0; i < Words; ++i) {
-    const uint64_t core = at(0, i) & ~at(1, i) & at(2, i) & at(3, i) & at(4, i) & ~at(5, i) & at(6, i) & ~at(7, i) &
+  const auto at = [&line](int t, int16_t i) { return line[t + WindowBefore]->word[i]; };
+  uint32_t counted = 0;
+  for (int16_t i = 0; i < bounds.words; ++i) {
+    const uint32_t core = at(0, i) & ~at(1, i) & at(2, i) & at(3, i) & at(4, i) & ~at(5, i) & at(6, i) & ~at(7, i) &
                           ~at(-1, i);
-    counted.word[i] = core == 0 ? 0 : core & ~((at(-2, i) | at(-3, i) | at(-4, i)) & (at(8, i) | at(9, i) | at(10, i)));
-    any |= counted.word[i];
+    if (core != 0) {
+      counted += WordByteCounts(core & ~((at(-2, i) | at(-3, i) | at(-4, i)) & (at(8, i) | at(9, i) | at(10, i))));
+    }
   }
-  return any == 0 ? 0 : FinderLikePenalty * CountBits(counted);
+  return FinderLikePenalty * SumOfByteCounts(counted);
 }
 
 // Every rule in one sweep over the columns, each read once by
 // readColumn(x): the column rules on each column, the block rule on each
 // pair of neighbouring columns, the row rules on the window of the last
 // columns read.
-template <int Words, typename ReadColumn>
+template <typename ReadColumn>
 int32_t ScoreColumnSweep(int16_t n, ReadColumn readColumn) {
-  const BitLine<Words> pairsInside = FirstBits<Words>(static_cast<int16_t>(n - 1));
-  const BitLine<Words> rowsInside = FirstBits<Words>(n);
-  RowWindow<Words> window = {};
+  const SweepBounds bounds = BoundsOfSide(n);
+  RowWindow window = {};
   int32_t score = 0;
   int32_t dark = 0;
   for (int16_t x = 0; x < n + WindowAfter; ++x) {
-    BitLine<Words>& column = window.column[x % WindowColumns];
+    NarrowLine& column = window.column[x % WindowColumns];
     if (x < n) {
-      column = LeadingWords<Words>(readColumn(x));
-      score += LineRunPenalty(column, pairsInside) + LineFinderLikePenalty(column);
-      if (x > 0) score += LinePairBlockPenalty(WindowColumn(window, static_cast<int16_t>(x - 1)), column, pairsInside);
-      dark += CountBits(column);
-      if (x >= 4) score += RowRunPenaltyAt(window, static_cast<int16_t>(x - 4), rowsInside);
+      column = readColumn(x);
+      score += ColumnPenalty(column, bounds);
+      if (x > 0) score += ColumnPairBlockPenalty(WindowColumn(window, static_cast<int16_t>(x - 1)), column, bounds);
+      dark += DarkModules(column, bounds);
+      if (x >= 4) score += RowRunPenaltyAt(window, static_cast<int16_t>(x - 4), bounds);
     } else {
-      column = BitLine<Words>{};
+      column = NarrowLine{};
     }
-    if (x >= WindowAfter) score += RowFinderLikePenaltyAt(window, static_cast<int16_t>(x - WindowAfter));
+    if (x >= WindowAfter) score += RowFinderLikePenaltyAt(window, static_cast<int16_t>(x - WindowAfter), bounds);
   }
   return score + ScoreBalance(static_cast<int32_t>(n) * n - dark, n);
+}
+
+// A line of 64-bit words as one of 32-bit words, the low half first.
+NarrowLine Narrowed(const ModuleLine& line) {
+  NarrowLine narrow;
+  for (int k = 0; k < NarrowLineWords; ++k) narrow.word[k] = static_cast<uint32_t>(line.word[k / 2] >> (32 * (k % 2)));
+  return narrow;
 }
 
 }  // namespace
@@ -263,16 +351,12 @@ int32_t ScoreMask(const QrEncoder& enc) {
   return ScoreDarkPlanes(planes.rows, planes.columns, enc.m_nSideModules);
 }
 
-// The sweeps take three words a line at every side: one instance of the
-// code, and a shallower stack than one per line length.
 int32_t ScoreMaskLineByLine(const QrEncoder& enc) {
-  return ScoreColumnSweep<LineWords>(enc.m_nSideModules,
-                                     [&enc](int16_t x) { return ExtractColumn(enc, DarkMask, x); });
+  return ScoreColumnSweep(enc.m_nSideModules, [&enc](int16_t x) { return Narrowed(ExtractColumn(enc, DarkMask, x)); });
 }
 
 int32_t ScoreMaskedLineByLine(const QrEncoder& enc, const MaskConditionColumns& mask) {
-  return ScoreColumnSweep<LineWords>(enc.m_nSideModules,
-                                     [&enc, &mask](int16_t x) { return ExtractMaskedColumn(enc, mask, x); });
+  return ScoreColumnSweep(enc.m_nSideModules, [&enc, &mask](int16_t x) { return ExtractMaskedColumn(enc, mask, x); });
 }
 
 }  // namespace tarvo

@@ -63,27 +63,8 @@ void Transpose64(uint64_t (&block)[64]) {
   SwapQuarters<1>(block, 0x5555555555555555u);
 }
 
-uint32_t LoadFourBytes(const uint8_t* b) {
+[[gnu::always_inline]] inline uint32_t LoadFourBytes(const uint8_t* b) {
   return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-
-// Four cells of a column in one word, the first cell lowest, after masking
-// under their condition bytes: a data cell's masked bit becomes its data bit
-// XOR the condition; a function cell keeps its bits.
-uint32_t MaskFourCells(uint32_t cells, uint32_t conditions) {
-  static_assert(FlagFunction == 0x20 && FlagDataDark == 0x02 && FlagMaskedDark == 0x01,
-                "the shifts below follow the flag bits");
-  const uint32_t isData = ~(cells >> 5);
-  return cells ^ ((cells ^ (cells >> 1) ^ conditions) & isData & 0x01010101u);
-}
-
-// Four masked cells reduced to their dark bits, in bits 0 to 3.
-uint32_t DarkNibble(uint32_t cells) {
-  uint32_t dark = (cells | (cells >> 4)) & 0x01010101u;
-  // Byte k's bit to bit k: bytes 1 and 3 move down 7, then bytes 2 and 3 down 14.
-  dark |= dark >> 7;
-  dark |= dark >> 14;
-  return dark & 0xF;
 }
 
 // Bits 0 to 3 to the low bits of bytes 0 to 3.
@@ -94,49 +75,71 @@ uint32_t SpreadNibble(uint32_t nibble) {
   return bytes & 0x01010101u;
 }
 
-// The condition bytes of column x, four rows to a word: byte k of word w is
-// 1 where the condition holds at row 4 w + k (modulo the period), else 0.
-void ConditionWordsOfColumn(const MaskConditionColumns& mask, int16_t x, uint32_t (&words)[MaskPeriod / 4]) {
-  const uint16_t period = mask.residue[x % MaskPeriod];
-  for (uint16_t w = 0; w < MaskPeriod / 4; ++w) words[w] = SpreadNibble((period >> (4 * w)) & 0xF);
+// The conditions of eight rows, bit k for row k, laid out as
+// MaskedDarkOfEight reads them: row k < 4 in bit 0 of byte k, row k + 4 in
+// bit 2 of byte k.
+uint32_t ConditionsOfEight(uint32_t rows) {
+  return SpreadNibble(rows & 0xF) | SpreadNibble(rows >> 4) << 2;
+}
+
+// Eight cells of a column as ApplyMask with these conditions would leave
+// them, reduced to their dark bits: cell k in bit k.
+[[gnu::always_inline]] inline uint32_t MaskedDarkOfEight(const uint8_t* cells, uint32_t conditions) {
+  static_assert(FlagFunction == 0x20 && FlagFunctionDark == 0x10 && FlagDataDark == 0x02,
+                "the shifts below follow the flag bits");
+  // Cells 4 to 7 two bits above cells 0 to 3: a byte holds the flags of two
+  // cells apart, cell k's function, function-dark and data bits at 5, 4 and
+  // 1, cell k + 4's at 7, 6 and 3.
+  const uint32_t both = LoadFourBytes(cells) | LoadFourBytes(cells + 4) << 2;
+  // A function cell is dark where it is; a data cell where its data bit
+  // differs from the condition.
+  const uint32_t dark = ((both >> 4) | ((both >> 1) ^ (conditions & ~(both >> 5)))) & 0x05050505u;
+  // Cell k at bit 8k and cell k + 4 at bit 8k + 4: the product moves bit
+  // 8k + 4h to bit 24 + 4h + k, and no two of its terms meet in bits 24 to 31.
+  const uint32_t spaced = (dark & 0x01010101u) | (dark & 0x04040404u) << 2;
+  return (spaced * 0x01020408u) >> 24;
+}
+
+// The conditions of column x for rows 8g to 8g + 7, g from 0: the eight rows
+// start 0, 8 or 4 rows into the period.
+void ConditionsOfColumn(const MaskConditionColumns& mask, int16_t x, uint32_t (&byPhase)[3]) {
+  const uint32_t period = mask.residue[x % MaskPeriod];
+  for (int16_t phase = 0; phase < 3; ++phase) {
+    const int16_t start = static_cast<int16_t>(8 * phase % MaskPeriod);
+    byPhase[phase] = ConditionsOfEight(((period >> start) | (period << (MaskPeriod - start))) & 0xFF);
+  }
 }
 
 }  // namespace
 
-ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x) {
+NarrowLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x) {
   const int16_t n = enc.m_nSideModules;
-  ModuleLine line = {};
+  NarrowLine line = {};
   if (x < 0 || x >= n) return line;
-  // The period's condition bytes, four rows to a word, repeated so that the
-  // eight words of any 32 rows lie in a row whatever the phase.
-  constexpr uint16_t PeriodWords = MaskPeriod / 4;
-  uint32_t period[PeriodWords];
-  ConditionWordsOfColumn(mask, x, period);
-  uint32_t conditions[PeriodWords + 8];
-  for (uint16_t w = 0; w < PeriodWords + 8; ++w) conditions[w] = period[w % PeriodWords];
+  uint32_t conditions[3];
+  ConditionsOfColumn(mask, x, conditions);
   const uint8_t* column = enc.m_byModuleData[x];
-  uint32_t rows[2 * LineWords] = {};
-  // Thirty-two rows to a word; past the column's MatrixSide bytes, light
-  // cells (the bits from n on are cleared below).
-  uint8_t tail[32] = {};
+  // Eight rows to a byte, as far as the eight lie in the column's MatrixSide
+  // bytes; past them, light cells.
+  uint8_t packed[4 * NarrowLineWords] = {};
+  const uint16_t groups = static_cast<uint16_t>((n + 7) / 8);
+  const uint16_t whole = groups < MatrixSide / 8 ? groups : static_cast<uint16_t>(MatrixSide / 8);
+  const uint8_t* cells = column;
   uint16_t phase = 0;
-  for (uint16_t w = 0; 32 * w < n; ++w) {
-    const uint16_t y = static_cast<uint16_t>(32 * w);
-    const uint8_t* cells = column + y;
-    if (y + 32 > MatrixSide) {
-      for (uint16_t i = 0; y + i < MatrixSide; ++i) tail[i] = cells[i];
-      cells = tail;
-    }
-    uint32_t bits = 0;
-    for (uint16_t k = 0; k < 8; ++k) {
-      const uint32_t four = LoadFourBytes(cells + static_cast<ptrdiff_t>(4 * k));
-      bits |= DarkNibble(MaskFourCells(four, conditions[phase + k])) << (4 * k);
-    }
-    rows[w] = bits;
-    phase = static_cast<uint16_t>((phase + 8) % PeriodWords);
+  for (uint16_t g = 0; g < whole; ++g, cells += 8) {
+    packed[g] = static_cast<uint8_t>(MaskedDarkOfEight(cells, conditions[phase]));
+    phase = static_cast<uint16_t>(phase == 2 ? 0 : phase + 1);
   }
-  for (size_t w = 0; w < LineWords; ++w) line.word[w] = uint64_t{rows[2 * w]} | uint64_t{rows[2 * w + 1]} << 32;
-  return line & FirstBits(n);
+  if (whole < groups) {
+    uint8_t tail[8] = {};
+    for (uint16_t i = 0; cells + i < column + MatrixSide; ++i) tail[i] = cells[i];
+    packed[whole] = static_cast<uint8_t>(MaskedDarkOfEight(tail, conditions[phase]));
+  }
+  // The bits from n on cleared.
+  const NarrowLine inside = FirstNarrowBits(n);
+  const uint8_t* four = packed;
+  for (uint16_t w = 0; w < NarrowLineWords; ++w, four += 4) line.word[w] = LoadFourBytes(four) & inside.word[w];
+  return line;
 }
 
 ModuleLine ExtractColumn(const QrEncoder& enc, uint8_t cellBits, int16_t x) {

@@ -19,6 +19,13 @@ struct BitLine {
 
 using ModuleLine = BitLine<LineWords>;
 
+// A column in 32-bit words, for the sweep over the columns: a machine of
+// 32-bit registers takes a side of up to 32 modules in one word.
+constexpr int16_t NarrowLineWords = 6;  // 169 modules fit in six 32-bit words
+struct NarrowLine {
+  uint32_t word[NarrowLineWords];
+};
+
 // Line k is column k (bit t its row t) or row k (bit t its column t).
 struct ModulePlane {
   ModuleLine line[MatrixSide];
@@ -26,6 +33,9 @@ struct ModulePlane {
 
 // Words needed for a line of n modules, 1 to LineWords.
 inline int16_t WordsOfSide(int16_t n) { return static_cast<int16_t>((n + 63) / 64); }
+
+// Words of a NarrowLine needed for n modules, 1 to NarrowLineWords.
+inline int16_t NarrowWordsOfSide(int16_t n) { return static_cast<int16_t>((n + 31) / 32); }
 
 // The first Words words of a line; a side that fits them needs no more.
 template <int Words>
@@ -89,17 +99,20 @@ BitLine<Words> ShiftUp(const BitLine<Words>& a) {
   return r;
 }
 
-// Set bits, counted a byte at a time by the halving method: the baseline
-// x86-64 has no population-count instruction.
+// The set bits of each byte of the word (64 or 32 bits), counted by the
+// halving method: the baseline x86-64 has no population-count instruction.
+template <typename Word>
+[[gnu::always_inline]] inline Word WordByteCounts(Word v) {
+  v -= (v >> 1) & static_cast<Word>(0x5555555555555555u);
+  v = (v & static_cast<Word>(0x3333333333333333u)) + ((v >> 2) & static_cast<Word>(0x3333333333333333u));
+  return (v + (v >> 4)) & static_cast<Word>(0x0F0F0F0F0F0F0F0Fu);
+}
+
+// Set bits, counted a byte at a time.
 template <int Words>
 uint64_t ByteCounts(const BitLine<Words>& a) {
   uint64_t bytes = 0;  // each byte at most 8 * Words
-  for (int i = 0; i < Words; ++i) {
-    uint64_t v = a.word[i];
-    v -= (v >> 1) & 0x5555555555555555u;
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    bytes += (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  }
+  for (int i = 0; i < Words; ++i) bytes += WordByteCounts(a.word[i]);
   return bytes;
 }
 
@@ -107,6 +120,7 @@ uint64_t ByteCounts(const BitLine<Words>& a) {
 inline int32_t SumOfByteCounts(uint64_t bytes) {
   return static_cast<int32_t>((bytes * 0x0101010101010101u) >> 56);
 }
+inline int32_t SumOfByteCounts(uint32_t bytes) { return static_cast<int32_t>((bytes * 0x01010101u) >> 24); }
 
 template <int Words>
 int32_t CountBits(const BitLine<Words>& a) {
@@ -133,6 +147,16 @@ BitLine<Words> FirstBits(int16_t count) {
   return line;
 }
 
+// Bits 0 to count - 1 set, 0 <= count <= 32 * NarrowLineWords.
+inline NarrowLine FirstNarrowBits(int16_t count) {
+  NarrowLine line;
+  for (int i = 0; i < NarrowLineWords; ++i) {
+    const int32_t inWord = count - 32 * i;
+    line.word[i] = inWord >= 32 ? ~uint32_t{0} : (inWord <= 0 ? 0 : (uint32_t{1} << inWord) - 1);
+  }
+  return line;
+}
+
 // Column x of the N x N corner as one line: bit t set where (cell AND
 // cellBits) is not zero; every bit from N on is 0, and so is the whole line
 // of an index outside the corner.
@@ -149,8 +173,9 @@ struct MaskConditionColumns {
 };
 
 // Column x as ExtractColumn(enc, DarkMask, x) would read it after ApplyMask
-// with these conditions; the matrix itself is only read.
-ModuleLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x);
+// with these conditions, in 32-bit words; the matrix itself is only read.
+// Its cells hold no flags but those of the layout and of the mask.
+NarrowLine ExtractMaskedColumn(const QrEncoder& enc, const MaskConditionColumns& mask, int16_t x);
 
 // The columns of the N x N corner, a bit set where (cell AND cellBits) is not
 // zero; every bit from N on and every line from N on is 0.

@@ -57,9 +57,11 @@ TEST(ExtractMaskedColumnTest, ReadsTheColumnApplyMaskWouldLeave) {
       auto masked = std::make_unique<QrEncoder>(*enc);
       ApplyMask(*masked, pattern);
       for (int16_t x = -1; x <= side; ++x) {
-        const ModuleLine got = ExtractMaskedColumn(*enc, mask, x);
+        const NarrowLine got = ExtractMaskedColumn(*enc, mask, x);
         const ModuleLine expected = ExtractColumn(*masked, DarkMask, x);
-        for (int w = 0; w < LineWords; ++w) ASSERT_EQ(got.word[w], expected.word[w]) << "column " << x << " word " << w;
+        for (int t = 0; t < 32 * NarrowLineWords; ++t) {
+          ASSERT_EQ(((got.word[t / 32] >> (t % 32)) & 1) != 0, BitOf(expected, t)) << "column " << x << " row " << t;
+        }
       }
     }
   }

@@ -36,6 +36,9 @@ RUNS = (
      'version 38, level L, /S4, a short text'),
     ('T1', ('/ITHello', '/OFT1.BMP'), 'version 1, the defaults'),
 )
+# What each run should take at most, printed beside its figure; a slower run
+# is reported, not failed.
+GOALS = {'T38': 3.0, 'T38S': 3.0, 'T1': 0.15}
 
 
 def build_ticks(work, target):
@@ -93,8 +96,11 @@ def main(argv):
         linux = compare_runs.run_linux(linux_program, os.path.join(work, 'linux', ident),
                                        cases.INPUT_FILES, (), args)
         try:
-            seconds = '%5.2f s' % seconds_between(read_ticks(os.path.join(drive, ident + '.T0')),
-                                                  read_ticks(os.path.join(drive, ident + '.T1')))
+            figure = seconds_between(read_ticks(os.path.join(drive, ident + '.T0')),
+                                     read_ticks(os.path.join(drive, ident + '.T1')))
+            seconds = '%5.2f s' % figure
+            if ident in GOALS:
+                seconds += ' (goal %.2f s%s)' % (GOALS[ident], '' if figure <= GOALS[ident] else ', MISSED')
         except (OSError, ValueError):
             seconds = '  no figure'
         same = linux.files == compare_runs.read_outputs(drive, args)
