@@ -45,6 +45,7 @@ asm(".section .processor_check, \"ax\", @progbits\n"
     "  movw $1, %bx\n"
     "  movb $0x40, %ah\n"
     "  int $0x21\n"
+    // INT 21h AH=4Ch: the end, exit status 4.
     "  movw $0x4C04, %ax\n"
     "  int $0x21\n"
     ".Lprocessor_message:\n"
