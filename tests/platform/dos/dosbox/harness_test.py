@@ -3,6 +3,8 @@
 
 Runs without DOSBox: python3 tests/platform/dos/dosbox/harness_test.py
 """
+import contextlib
+import io
 import os
 import re
 import struct
@@ -260,7 +262,8 @@ class DosBoxStart(unittest.TestCase):
             box.retry_pause = 0
             error = None
             try:
-                with box:
+                # Each start made again says so on standard output.
+                with contextlib.redirect_stdout(io.StringIO()), box:
                     self.assertTrue(os.path.exists(os.path.join(drive, 'TABLE3.GO')))
             except session.CheckFailed as e:
                 error = e
