@@ -6,6 +6,7 @@ set_target_properties(tarvo PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${tarvo_dos_sc
 target_link_options(tarvo PRIVATE
   -m16 -nostdlib -static
   -Wl,-T,${tarvo_dos_script}
+  -Wl,-u,DosProcessorCheck
   -Wl,-u,DosStart
   -Wl,--gc-sections
   -Wl,--no-check-sections

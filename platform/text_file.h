@@ -1,6 +1,7 @@
 // Reading an input file as DOS text mode delivers it: carriage returns are
 // dropped and a Ctrl-Z byte ends the input. The file is opened once and read
-// in blocks; a pipe or a device is read to its end like a file.
+// in blocks; a pipe or a device is read to its end like a file, except on
+// MS-DOS, where a device (NUL, PRN, AUX, CON ...) is an empty file.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ struct TextFile {
 int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit);
 
 // The size of the open file in bytes, or -1 when it is no regular file (a
-// pipe or a device, whose size is what it delivers).
+// pipe or a device, whose size is what it delivers; 0 for a device on MS-DOS).
 int64_t TextFileSize(const TextFile& file);
 
 // Reads one piece as fgets does: at most size - 1 bytes, ending early after a

@@ -1,8 +1,9 @@
-// The start of the program on MS-DOS. DOS enters at offset 0 of the code
-// segment with DS and ES at the PSP; the data segment lies right after the
-// code (its paragraph is __data_paragraph above CS). The start sets DS = ES =
-// SS to it, the stack at its top, zeroes .bss, splits the command tail and
-// runs main; its result is the exit status.
+// The start of the program on MS-DOS, entered from the processor check
+// (processor_check.cpp) on a 386 with DS and ES at the PSP, as DOS left them;
+// the data segment lies right after the code (its paragraph is
+// __data_paragraph above CS). The start sets DS = ES = SS to it, the stack at
+// its top, zeroes .bss, splits the command tail and runs main; its result is
+// the exit status.
 #include <cstdint>
 
 #include "platform/dos/command_tail.h"

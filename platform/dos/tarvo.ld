@@ -5,7 +5,7 @@
    relocation: the start-up derives the data segment from CS. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
-ENTRY(DosStart)
+ENTRY(DosProcessorCheck)
 
 /* The stack below the top of the data segment: the deepest call chain
    (platform/dos/stack-depth) and room for interrupt handlers and the System
@@ -47,7 +47,7 @@ SECTIONS
     SHORT(__data_paragraph)                     /* SS, relative to the image */
     SHORT(__stack_top)                          /* SP */
     SHORT(0)                                    /* checksum */
-    SHORT(DosStart)                             /* IP */
+    SHORT(DosProcessorCheck)                    /* IP */
     SHORT(0)                                    /* CS, relative to the image */
     SHORT(0x1C)                                 /* relocation table */
     SHORT(0)                                    /* overlay */
@@ -56,6 +56,8 @@ SECTIONS
 
   .text 0 : AT(__mz_header_bytes)
   {
+    /* 8086 code that stops on a processor older than the 386. */
+    KEEP(*(.processor_check))
     KEEP(*(.start))
     *(.text .text.*)
     . = ALIGN(16);

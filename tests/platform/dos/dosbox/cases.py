@@ -282,6 +282,12 @@ CASES = (
     # DOS devices are written directly; a wildcard names no file.
     *(Case('DV%d' % n, ('/ITdevice', '/OF' + name), 'the device %s' % name, unwritten=True)
       for n, name in enumerate(('NUL', 'NUL.BMP', 'C:\\NUL', 'CON', 'PRN', 'LPT1'), 1)),
+    # A device as input is an empty file, as /dev/null is on Linux: a tag alone is encoded.
+    *(Case('IN%d' % n, ('/IF' + name,) + tag + ('/OFIN%d.BMP' % n,),
+           'the device %s as input%s' % (name, ', ' + tag[0] if tag else ''),
+           linux_args=('/IF/dev/null',) + tag + ('/OFIN%d.BMP' % n,))
+      for n, (name, tag) in enumerate((('NUL', ('/KA',)), ('PRN', ('/KA',)), ('NUL', ('/KD',)),
+                                        ('PRN', ('/KD',)), ('CON', ('/KA',)), ('NUL', ())), 1)),
     Case('WC1', ('/ITabc', '/OF*.BMP'), 'a * in the name: refused', unwritten=True,
          linux_args=('/ITabc', '/OFNODIR/WC1.BMP')),
     Case('WC2', ('/ITabc', '/OFW?.BMP'), 'a ? in the name: refused', unwritten=True,

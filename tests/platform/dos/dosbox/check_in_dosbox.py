@@ -31,7 +31,8 @@ import compare_runs  # noqa: E402
 import dos_batch  # noqa: E402
 import full_drives  # noqa: E402
 import screen_check  # noqa: E402
-from session import CheckFailed, ClipboardOwner, DosBox, XServer, file_size_limit  # noqa: E402
+from session import (CheckFailed, ClipboardOwner, DosBox, XServer, file_size_limit,  # noqa: E402
+                     start_marker)
 
 PROGRAM = 'TARVO.EXE'
 MODE_PROBE = 'VMODE.COM'
@@ -254,7 +255,7 @@ def run_full_disk(xserver, work, drive, linux_program, report):
         box.wait(60)
     failures = []
     records = {c.ident + ext for c in cases.FULL_DISK_CASES for ext in ('.OUT', '.ST')}
-    left = sorted(set(os.listdir(drive)) - before - records - {'FULL.END'})
+    left = sorted(set(os.listdir(drive)) - before - records - {'FULL.END', start_marker('full')})
     if left:
         failures.append('full disk: files left on the drive: %s' % ', '.join(left))
     for case in cases.FULL_DISK_CASES:

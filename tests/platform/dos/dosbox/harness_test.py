@@ -3,6 +3,8 @@
 
 Runs without DOSBox: python3 tests/platform/dos/dosbox/harness_test.py
 """
+import contextlib
+import io
 import os
 import re
 import struct
@@ -221,6 +223,84 @@ class Screen(unittest.TestCase):
     def test_version_from_the_bmp_width(self):
         self.assertEqual(compare_runs.symbol_version(bmp([[0] * 29] * 29), 1), 1)
         self.assertEqual(compare_runs.symbol_version(bmp([[0] * 177] * 177), 1), 38)
+
+
+# A stand-in for dosbox: its first FAKE_DOSBOX_FAILURES starts fail, as SDL
+# does without a display ("sdl": with DOSBox's line, "silent": without it),
+# and exit with status 0; a later start runs the autoexec's marker line.
+FAKE_DOSBOX = r"""
+import os, re, sys
+conf = open(sys.argv[sys.argv.index('-conf') + 1]).read()
+with open(os.environ['FAKE_DOSBOX_STARTS'], 'a') as f:
+    f.write('start\n')
+starts = len(open(os.environ['FAKE_DOSBOX_STARTS']).read().split())
+if starts <= int(os.environ['FAKE_DOSBOX_FAILURES']):
+    if os.environ['FAKE_DOSBOX_HOW'] == 'sdl':
+        print("Exit to error: Can't init SDL Couldn't open X11 display")
+    sys.exit(0)
+drive = re.search(r'mount c "(.*)"', conf).group(1)
+marker = re.search(r'^echo started > (\S+)$', conf, re.M).group(1)
+open(os.path.join(drive, marker), 'w').write('started\r\n')
+"""
+
+
+class FakeXServer:
+    def __init__(self, env):
+        self.environment = env
+
+    def env(self, home):
+        return dict(self.environment, HOME=home)
+
+
+class DosBoxStart(unittest.TestCase):
+    def test_the_state_of_a_start(self):
+        table = (
+            ((True, b"Can't init SDL", True, 99), 'started'),
+            ((False, b"Exit to error: Can't init SDL", False, 0), 'failed'),
+            ((False, b'CONFIG:Loading', True, 0), 'failed'),
+            ((False, b'', False, session.START_SECONDS + 1), 'failed'),
+            ((False, b'CONFIG:Loading', False, 1), 'starting'),
+        )
+        for args, state in table:
+            with self.subTest(args=args):
+                self.assertEqual(session.start_state(*args)[0], state)
+
+    def start(self, failures, how):
+        """Enters a DosBox on the stand-in; returns the starts it made and the
+        CheckFailed it raised, if any."""
+        with tempfile.TemporaryDirectory() as work:
+            bin_dir, drive = os.path.join(work, 'bin'), os.path.join(work, 'drive')
+            os.makedirs(bin_dir)
+            os.makedirs(drive)
+            with open(os.path.join(bin_dir, 'dosbox'), 'w') as f:
+                f.write('#!%s\n%s' % (sys.executable, FAKE_DOSBOX))
+            os.chmod(os.path.join(bin_dir, 'dosbox'), 0o755)
+            starts = os.path.join(work, 'starts')
+            env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'],
+                       FAKE_DOSBOX_STARTS=starts, FAKE_DOSBOX_FAILURES=str(failures),
+                       FAKE_DOSBOX_HOW=how)
+            box = session.DosBox(FakeXServer(env), work, drive, 'RUN.BAT', 'table3')
+            box.retry_pause = 0
+            error = None
+            try:
+                # Each start made again says so on standard output.
+                with contextlib.redirect_stdout(io.StringIO()), box:
+                    self.assertTrue(os.path.exists(os.path.join(drive, 'TABLE3.GO')))
+            except session.CheckFailed as e:
+                error = e
+            with open(starts) as f:
+                return len(f.read().split()), error
+
+    def test_a_start_that_fails_is_made_again_until_the_batch_runs(self):
+        for how in ('sdl', 'silent'):
+            with self.subTest(how=how):
+                self.assertEqual(self.start(2, how), (3, None))
+
+    def test_a_start_that_always_fails_is_a_failed_check(self):
+        made, error = self.start(session.START_TRIES, 'sdl')
+        self.assertEqual(made, session.START_TRIES)
+        self.assertRegex(str(error), 'did not start in %d tries: it could not open the X display'
+                         % session.START_TRIES)
 
 
 if __name__ == '__main__':

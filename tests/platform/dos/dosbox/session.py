@@ -160,6 +160,7 @@ keyboardlayout=none
 [autoexec]
 mount c "{drive}"
 {mounts}c:
+echo started > {marker}
 call {batch}
 exit
 """
@@ -169,11 +170,39 @@ exit
 CYCLES = 200000
 
 
-def write_config(path, drive, batch, cycles=CYCLES, mounts=()):
+# A DOSBox that cannot open the X display (SDL fails while other X clients
+# come and go) says "Can't init SDL" and exits with status 0, having run
+# nothing. Only the marker its autoexec writes before the batch shows that it
+# started; without it a session is started again, up to START_TRIES times.
+START_TRIES = 5
+START_SECONDS = 20
+
+
+def write_config(path, drive, batch, marker, cycles=CYCLES, mounts=()):
     """mounts: the commands that mount more drives beside C:."""
     with open(path, 'w') as f:
-        f.write(CONFIG.format(cycles=cycles, drive=drive, batch=batch,
+        f.write(CONFIG.format(cycles=cycles, drive=drive, batch=batch, marker=marker,
                               mounts=''.join(line + '\n' for line in mounts)))
+
+
+def start_marker(name):
+    """The file (8.3) the autoexec of session name writes on drive C: first."""
+    return name.upper()[:8] + '.GO'
+
+
+def start_state(marker_written, log, ended, seconds):
+    """Where a DOSBox start stands, as (state, why): 'started' once the marker
+    is written; 'failed' when SDL could not start, DOSBox ended without the
+    marker or wrote none within START_SECONDS; else 'starting'."""
+    if marker_written:
+        return 'started', ''
+    if b"Can't init SDL" in log:
+        return 'failed', 'it could not open the X display'
+    if ended:
+        return 'failed', 'it ended without running its batch'
+    if seconds > START_SECONDS:
+        return 'failed', 'its batch did not start within %d s' % START_SECONDS
+    return 'starting', ''
 
 
 class DosBox:
@@ -192,39 +221,46 @@ class DosBox:
         self.name = name
         self.proc = None
         self.log_path = os.path.join(work, name + '.log')
+        self.retry_pause = 1.0
 
     def __enter__(self):
         config = os.path.join(self.work, self.name + '.conf')
-        write_config(config, self.drive, self.batch, self.cycles, self.mounts)
+        marker = start_marker(self.name)
+        write_config(config, self.drive, self.batch, marker, self.cycles, self.mounts)
         home = os.path.join(self.work, 'home')
         os.makedirs(home, exist_ok=True)
-        # Xvfb runs with -noreset, so a start right after another X client left
-        # finds the display; should SDL still fail to open it, it is tried again.
-        for attempt in range(5):
+        marker_path = os.path.join(self.drive, marker)
+        # Xvfb runs with -noreset, so a start right after another X client
+        # left finds the display; a start that still fails is tried again.
+        for attempt in range(START_TRIES):
+            if os.path.exists(marker_path):
+                os.remove(marker_path)
             log = open(self.log_path, 'wb')
             self.proc = subprocess.Popen(['dosbox', '-conf', config, '-noconsole', '-exit'],
                                          env=self.xserver.env(home), stdout=log, stderr=log,
                                          stdin=subprocess.DEVNULL, cwd=self.work,
                                          preexec_fn=file_size_limit(self.size_limit))
             log.close()
-            if not self._failed_to_open_display():
+            why = self._wait_for_start(marker_path)
+            if not why:
                 return self
-            print('DOSBox (%s) could not open the X display; starting it again' % self.name)
-            time.sleep(1 + attempt)
-        raise CheckFailed('DOSBox could not open the X display (see %s)' % self.log_path)
+            stop(self.proc)
+            print('DOSBox (%s) did not start: %s; starting it again' % (self.name, why))
+            time.sleep(self.retry_pause * (1 + attempt))
+        raise CheckFailed('DOSBox (%s) did not start in %d tries: %s (see %s)'
+                          % (self.name, START_TRIES, why, self.log_path))
 
-    def _failed_to_open_display(self):
-        # SDL starts before the configuration is read.
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            log = self._log()
-            if b"Can't init SDL" in log:
-                self.proc.wait()
-                return True
-            if b'CONFIG:' in log or self.proc.poll() is not None:
-                return False
+    def _wait_for_start(self, marker_path):
+        """'' once DOSBox runs its batch, else why it did not start."""
+        started = time.monotonic()
+        while True:
+            # Asked before the marker: a batch that ends at once leaves it behind.
+            ended = self.proc.poll() is not None
+            state, why = start_state(os.path.exists(marker_path), self._log(), ended,
+                                     time.monotonic() - started)
+            if state != 'starting':
+                return why
             time.sleep(0.05)
-        return False
 
     def _log(self):
         with open(self.log_path, 'rb') as f:
