@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/output_file_ways.h"
 #include "tests/support/kernel_setting.h"
 #include "tests/support/other_user.h"
 #include "tests/support/refused_calls.h"
@@ -69,6 +70,11 @@ mode_t PermissionBits(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0);
   return info.st_mode & 07777;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
 TEST(OutputFile, ANewFileAppearsOnlyCompleteAtTheFinish) {
@@ -774,12 +780,14 @@ TEST(OutputFileWithoutUnnamedFiles, TheStandInRefusesUnnamedFilesAndOnlyThem) {
 }
 
 // Where the file system has no unnamed files, a new name still gets the image
-// only complete, an existing file is written in place, and a failure at the
-// finish removes the file made there.
-TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWrittenInPlace) {
+// only complete, and an existing file is replaced by a new file made at the
+// finish, with nothing left beside it.
+TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsReplaced) {
   TempDir dir;
   const std::string path = dir.Path("new.bmp");
   WriteFileBytes(dir.Path("old.bmp"), "old content, longer than the new");
+  ASSERT_EQ(chmod(dir.Path("old.bmp").c_str(), 0640), 0);
+  const ino_t oldInode = InodeOf(dir.Path("old.bmp"));
   const ChildEnd end = RunInChild([&] {
     if (!test::RefuseUnnamedFiles()) return 77;
     OutputFile file;
@@ -787,12 +795,14 @@ TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWri
     if (handle < 0) return 1;
     if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>("new"), 3) != 3 || PathExists(path)) return 2;
     if (FinishOutputFile(file) != 1) return 3;
-    return WholeRun(dir.Path("old.bmp"), "in place") == 1 ? 0 : 4;
+    return WholeRun(dir.Path("old.bmp"), "replaced") == 1 ? 0 : 4;
   });
   if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
   EXPECT_EQ(end.exitStatus, 0);
   EXPECT_EQ(ReadFileBytes(path), "new");
-  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), "in place");
+  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), "replaced");
+  EXPECT_NE(InodeOf(dir.Path("old.bmp")), oldInode);
+  EXPECT_EQ(PermissionBits(dir.Path("old.bmp")), 0640u);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.bmp", "old.bmp"}));
 }
 
@@ -917,6 +927,99 @@ TEST(OutputFileDescriptors, ALinkToADescriptorsNameWritesToTheDescriptor) {
   close(appending);
   EXPECT_EQ(ReadFileBytes(dir.Path("log")), "before;direct.png;chained.png;relative.png;");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("direct.png")));
+}
+
+// Each kind of target, with and without unnamed files on the file system,
+// is written the way the table gives, and the way shows in what the disk
+// holds before and after the finish.
+TEST(OutputFileWays, EachKindOfTargetIsWrittenTheWayTheTableGives) {
+  struct Case {
+    const char* name;
+    OutputWay withUnnamedFiles;
+    OutputWay withoutUnnamedFiles;
+    // Makes the target in dir and gives the name to write.
+    std::function<std::string(const std::string& dir)> make;
+    // What the disk shows while the image is written, and after the finish.
+    std::function<bool(const std::string& dir)> whileWritten;
+    std::function<bool(const std::string& dir)> finished;
+  };
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK), 0);
+  const auto pipeHolds = [&](const char* bytes) {
+    char got[16] = {};
+    const ssize_t n = read(pipeEnds[0], got, sizeof got);
+    return n == static_cast<ssize_t>(std::strlen(bytes)) && std::string(got) == bytes;
+  };
+  static ino_t oldInode = 0;
+  const auto old = [](const std::string& dir) {
+    WriteFileBytes(dir + "/out.bmp", "old");
+    oldInode = InodeOf(dir + "/out.bmp");
+    return dir + "/out.bmp";
+  };
+  const auto oldUntilTheFinish = [](const std::string& dir) { return ReadFileBytes(dir + "/out.bmp") == "old"; };
+  const auto nothingUntilTheFinish = [](const std::string& dir) { return !PathExists(dir + "/out.bmp"); };
+  const Case cases[] = {
+      {"DescriptorName", OutputWay::Descriptor, OutputWay::Descriptor,
+       [&](const std::string&) { return "/dev/fd/" + std::to_string(pipeEnds[1]); },
+       [&](const std::string&) { return pipeHolds("new"); }, [](const std::string&) { return true; }},
+      {"Fifo", OutputWay::Direct, OutputWay::Direct,
+       [](const std::string& dir) {
+         mkfifo((dir + "/out.bmp").c_str(), 0600);
+         open((dir + "/out.bmp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // the reader stays open
+         return dir + "/out.bmp";
+       },
+       [](const std::string& dir) { return !std::filesystem::is_regular_file(dir + "/out.bmp"); },
+       [](const std::string& dir) { return std::filesystem::is_fifo(dir + "/out.bmp"); }},
+      {"MissingName", OutputWay::NewName, OutputWay::MadeAtFinish, [](const std::string& dir) { return dir + "/out.bmp"; },
+       nothingUntilTheFinish, [](const std::string& dir) { return ReadFileBytes(dir + "/out.bmp") == "new"; }},
+      {"LinkToAMissingName", OutputWay::MadeAtFinish, OutputWay::MadeAtFinish,
+       [](const std::string& dir) {
+         symlink("out.bmp", (dir + "/link.bmp").c_str());
+         return dir + "/link.bmp";
+       },
+       nothingUntilTheFinish,
+       [](const std::string& dir) {
+         return ReadFileBytes(dir + "/out.bmp") == "new" && std::filesystem::is_symlink(dir + "/link.bmp");
+       }},
+      {"SoleName", OutputWay::Replace, OutputWay::MadeAtFinish, old, oldUntilTheFinish,
+       [](const std::string& dir) {
+         return ReadFileBytes(dir + "/out.bmp") == "new" && InodeOf(dir + "/out.bmp") != oldInode;
+       }},
+      {"FileWithTwoLinks", OutputWay::InPlace, OutputWay::InPlace,
+       [&](const std::string& dir) {
+         const std::string name = old(dir);
+         link(name.c_str(), (dir + "/other.bmp").c_str());
+         return name;
+       },
+       oldUntilTheFinish,
+       [](const std::string& dir) {
+         return ReadFileBytes(dir + "/other.bmp") == "new" && InodeOf(dir + "/out.bmp") == oldInode;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool unnamedFiles : {true, false}) {
+      TempDir dir;
+      const OutputWay way = unnamedFiles ? c.withUnnamedFiles : c.withoutUnnamedFiles;
+      const ChildEnd end = RunInChild([&] {
+        if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
+        const std::string name = c.make(dir.Path());
+        OutputFile file;
+        const int16_t handle = CreateOutputFile(file, name.c_str());
+        if (handle < 0) return 1;
+        if (file.nWay != way) return 2;
+        WriteAll(handle, "new");
+        if (!c.whileWritten(dir.Path())) return 3;
+        if (FinishOutputFile(file) != 1) return 4;
+        return c.finished(dir.Path()) ? 0 : 5;
+      });
+      if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+      EXPECT_EQ(end.exitStatus, 0) << c.name << (unnamedFiles ? "" : " without unnamed files");
+      EXPECT_EQ(WayFor(static_cast<TargetKind>(&c - cases), unnamedFiles ? UnnamedFiles::Yes : UnnamedFiles::No), way)
+          << c.name;
+    }
+  }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 // A name directly under / lies in /, not in the current directory.
