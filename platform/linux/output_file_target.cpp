@@ -54,13 +54,14 @@ bool FollowChain(const char* name, ChainEnd& end) {
 }
 
 // Opens the directory path lies in, readable where it may be (so that its
-// flags can be asked), and copies path's last part into the record.
+// flags can be asked), and copies path's last part into the record. An empty
+// last part (a missing name ending in a slash, or no name) names nothing.
 int OpenDirectoryOf(const char* path, OutputFile& file) {
   const char* slash = std::strrchr(path, '/');
   const char* base = slash == nullptr ? path : slash + 1;
   char directory[OutputPathBytes];
   if (*base == 0 || std::strlen(base) >= sizeof file.szBase || !DirectoryPartOf(path, directory)) {
-    errno = *base == 0 ? EISDIR : ENAMETOOLONG;
+    errno = *base == 0 ? ENOENT : ENAMETOOLONG;
     return -1;
   }
   std::strcpy(file.szBase, base);
