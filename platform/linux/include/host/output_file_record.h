@@ -8,33 +8,40 @@
 // table: WayFor in output_file_ways.h). A name that changed meanwhile (it
 // appeared, a link was pointed elsewhere, the rename was refused) is looked up
 // again at the finish and gets the way of what it is then, the image in hand
-// being copied. Each way's calls, in the order made:
-// - Descriptor (a name of a descriptor held open for writing, given directly
-//   or reached through any chain of links): fcntl(F_GETFL), fcntl(F_DUPFD);
-//   each write; close. A closed descriptor fails the start: nothing is made.
-// - Direct (a device, FIFO or socket): open; each write; close.
-// - NewName (a missing name): open of the directory, openat(O_TMPFILE);
-//   each write; dup and close (errors reported at close), linkat of the
-//   file to the name (never replacing); close of the file and the directory.
+// being copied. The look-up, the same for every way: lstat and readlink along
+// the chain of links (stat of the directory for a name that is a number),
+// then what the kind needs: for a descriptor's name fcntl(F_GETFL) and
+// fcntl(F_DUPFD); for a missing name, at the chain's end too, the open of its
+// directory; for an existing name its open (O_WRONLY | O_CREAT) and fstat,
+// and for a regular file named directly by its only link the open of the
+// directory, fstatat and ioctl(FS_IOC_GETFLAGS). Then each way's calls, in
+// the order made:
+// - Descriptor (a descriptor held open for writing): each write to the copy;
+//   close.
+// - Direct (a device, FIFO or socket): each write; close.
+// - NewName (a missing name): openat(O_TMPFILE); each write; dup and close
+//   (errors reported at close), linkat of the file to the name (never
+//   replacing); close of the file and the directory.
 // - Replace (a regular file that is its name's only link, in a directory
-//   that lets names go): open of the file and of its directory, openat
-//   (O_TMPFILE, no permission), fchown, the extended attributes, fchmod,
-//   fstat; each write; dup and close, signals held, linkat to `.tarvo-PID-N`,
-//   renameat over the name, signals released; close of the file, the old
-//   file and the directory.
+//   that lets names go): openat(O_TMPFILE, no permission), fchown, the
+//   extended attributes (flistxattr, fgetxattr, fsetxattr, fremovexattr),
+//   fchmod, fstat; each write; dup and close, signals held, linkat to
+//   `.tarvo-PID-N`, renameat over the name, signals released; close of the
+//   file, the old file and the directory.
 // - InPlace (any other regular file, or one that a replacement cannot keep
-//   as it is): open of the file, memfd_create; each write into memory;
-//   flock, signals held, fallocate (or the holes filled and the part past the
-//   old end written first), the image written from the start, ftruncate,
-//   close of the old file, signals released; close of the memory file.
+//   as it is): memfd_create; each write into memory; flock, signals held,
+//   fstat of both, fallocate (or the holes filled and the part past the old
+//   end written first), the image written from the start, ftruncate, close
+//   of the old file, signals released; close of the memory file.
 // - MadeAtFinish (no unnamed files on the file system, or a link to a missing
-//   name): memfd_create; each write into memory; the name looked up again,
-//   signals held, openat(O_CREAT | O_EXCL) of `.tarvo-PID-N` beside the name,
-//   the image copied, for an old file its owner, attributes and mode, close
-//   of the new file (errors reported at close), then renameat over an old
-//   file or, for a missing name, renameat2(RENAME_NOREPLACE) (where the
-//   file system has no such rename: linkat and unlinkat of the temporary
-//   name), signals released; close of the memory file and the directory.
+//   name): memfd_create; each write into memory; the look-up again, signals
+//   held, openat(O_CREAT | O_EXCL) of `.tarvo-PID-N` beside the name, the
+//   image copied, for an old file its owner, attributes and mode (as for
+//   Replace), close of the new file (errors reported at close), then
+//   renameat over an old file or, for a missing name,
+//   renameat2(RENAME_NOREPLACE) (where the file system has no such rename:
+//   linkat and unlinkat of the temporary name), signals released; close of
+//   the memory file and the directory.
 // A failure before the name changes removes what was made (status 3: the name
 // holds what it held). Once the name holds the whole image the run succeeds;
 // a close that fails after that says so on standard error. Every signal that
