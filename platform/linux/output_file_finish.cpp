@@ -1,8 +1,7 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
+#include <stdio.h>  // renameat2
 #include <unistd.h>
 
 #include <cerrno>
@@ -202,8 +201,10 @@ Outcome PutMadeAtFinish(OutputFile& file) {
   Outcome outcome = Outcome::Failed;
   if (claimed) {
     outcome = FillAndPut(file, made, temporary);
+  } else if (replacing) {
+    outcome = CannotReplace(file);  // no new file can be made in the directory
   } else {
-    outcome = replacing ? CannotReplace(file) : Fail(file);
+    outcome = Fail(file);
   }
   ReleaseSignals(hold);
   return outcome;
