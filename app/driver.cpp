@@ -115,7 +115,7 @@ FailureCause EncodeFailureCause(const RunSettings& settings) {
 bool InputIsOutput(const RunSettings& settings) {
   const bool readFile = settings.chInputKind == 'F' && settings.nInputErrorCode == 0;
   return readFile && (settings.nOutputFlags & OutputBmpFile) != 0 &&
-         NamesSameFile(settings.pszInputArg, settings.pszOutputFile);
+         NameReachesInputFile(settings.inputFile, settings.pszOutputFile);
 }
 
 void PrintResultMessage(int16_t result, const RunRecord& run, Console& console) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/same_file.h"
 #include "platform/user_language.h"
 
 namespace tarvo {
@@ -40,6 +41,8 @@ struct RunSettings {
   // Nonzero when the input file could not be opened or read: the machine's
   // code for why (TextFileErrorText).
   int16_t nInputErrorCode = 0;
+  // The input file as it was read, for the refusal to write over it.
+  InputFileIdentity inputFile;
   // The language of the messages, chosen once at the start of the run.
   UserLanguage eLanguage = UserLanguage::Japanese;
 };

@@ -5,6 +5,7 @@
 
 #include "app/matmsg_escape.h"
 #include "app/messages.h"
+#include "platform/same_file.h"
 #include "platform/text_file.h"
 
 namespace tarvo {
@@ -266,6 +267,7 @@ int16_t ReadSourceFile(RunSettings& settings, Console& console, const char* file
   text.nLength = prefixLength;
 
   if (opened) {
+    NoteInputFile(settings.inputFile, file, fileName);
     AppendFilePieces(settings, console, file, fileName, text, suffixLength);
     if (file.bOverLimit) settings.bSourceRefused = 1;
     CloseTextFile(file);

@@ -21,6 +21,7 @@ int16_t CreateOutputFile(OutputFile& file, const char* name, uint32_t imageBytes
 // Writes the bytes; returns how many reached the file (fewer after a failure).
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count);
 
+// Closes the handle of a failed write, keeping that failure's reason.
 void CloseOutputFile(int16_t handle);
 
 // After the last write: puts the image in place (links it in, renames it

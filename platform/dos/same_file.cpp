@@ -32,12 +32,15 @@ int16_t SameText(const char* a, const char* b) {
 
 }  // namespace
 
-int16_t NamesSameFile(const char* first, const char* second) {
+void NoteInputFile(InputFileIdentity& input, const TextFile& /*file*/, const char* name) { input.pszName = name; }
+
+int16_t NameReachesInputFile(const InputFileIdentity& input, const char* name) {
+  if (input.pszName == nullptr) return 0;
   // On the stack, not in the one data segment's static space.
-  char firstTrueName[TrueNameBytes];
-  char secondTrueName[TrueNameBytes];
-  if (!ResolveExisting(first, firstTrueName) || !ResolveExisting(second, secondTrueName)) return 0;
-  return SameText(firstTrueName, secondTrueName);
+  char inputTrueName[TrueNameBytes];
+  char outputTrueName[TrueNameBytes];
+  if (!ResolveExisting(input.pszName, inputTrueName) || !ResolveExisting(name, outputTrueName)) return 0;
+  return SameText(inputTrueName, outputTrueName);
 }
 
 }  // namespace tarvo

@@ -7,10 +7,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 
-#include "platform/linux/control_bytes.h"
+#include "platform/linux/output_file_notices.h"
 #include "platform/linux/write_all.h"
 
 namespace tarvo {
@@ -110,16 +109,6 @@ void SleepMilliseconds(long milliseconds) {
   timespec pause{};
   pause.tv_nsec = milliseconds * 1000000L;
   nanosleep(&pause, nullptr);
-}
-
-void WriteToStandardError(void*, const char* bytes, size_t count) { WriteAll(2, bytes, count); }
-
-void SayWaitingForLock(const char* name) {
-  static const char Before[] = "tarvo: waiting for another program that is writing ";
-  static const char After[] = "\n";
-  WriteAll(2, Before, sizeof Before - 1);
-  WriteEscapingControls(name, std::strlen(name), LocaleCharacterSet(), WriteToStandardError, nullptr);
-  WriteAll(2, After, sizeof After - 1);
 }
 
 // True once the lock is held; false on an error other than its being taken.

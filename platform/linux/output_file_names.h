@@ -8,8 +8,14 @@ namespace tarvo {
 // opened as any other.
 constexpr int NoDescriptor = -2;
 
-// A name that stands for a descriptor open for writing gets a copy of it
-// (the image goes where the descriptor goes); a closed one gives -1.
-int CopyHeldDescriptor(const char* name);
+// The descriptor a path stands for: one of the names above exactly, or a
+// number in this process's descriptor directory however the path reaches it
+// (so a relative link into /proc/self/fd counts); NoDescriptor otherwise.
+int DescriptorOfPath(const char* path);
+
+// A held descriptor open for writing gets a copy (the image goes where the
+// descriptor goes); a closed one gives -1, one open only for reading
+// NoDescriptor.
+int CopyHeldDescriptor(int held);
 
 }  // namespace tarvo

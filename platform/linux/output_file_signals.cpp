@@ -1,22 +1,19 @@
 #include "platform/linux/output_file_signals.h"
 
-#include <signal.h>
-
 #include "platform/linux/process_signals.h"
 
 namespace tarvo {
 
-void HoldSignals(OutputFile& file) {
-  if (file.bSignalsHeld) return;
+SignalHold HoldSignals() {
+  SignalHold hold{};
   sigset_t held;
   EndingSignals(held);
-  if (sigprocmask(SIG_BLOCK, &held, &file.sSavedSignals) == 0) file.bSignalsHeld = 1;
+  hold.bHeld = sigprocmask(SIG_BLOCK, &held, &hold.sSaved) == 0;
+  return hold;
 }
 
-void ReleaseSignals(OutputFile& file) {
-  if (!file.bSignalsHeld) return;
-  file.bSignalsHeld = 0;
-  sigprocmask(SIG_SETMASK, &file.sSavedSignals, nullptr);
+void ReleaseSignals(const SignalHold& hold) {
+  if (hold.bHeld) sigprocmask(SIG_SETMASK, &hold.sSaved, nullptr);
 }
 
 }  // namespace tarvo

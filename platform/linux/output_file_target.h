@@ -1,40 +1,20 @@
-// What a name of the output file leads to: the directory it lies in, the end
-// of its chain of symbolic links, and whether it still names the file the
-// run remembers.
+// What a name of the output file leads to, looked up as it is now.
 #pragma once
-
-#include <limits.h>
-#include <sys/stat.h>
 
 #include "host/output_file_record.h"
 
 namespace tarvo {
 
-// Opens the directory the name lies in and points base at the name's last
-// part; -1 when the name ends in a slash or its directory cannot be opened.
-int OpenDirectoryOf(const char* name, const char*& base);
+// Follows the name's chain of symbolic links and opens what its kind needs:
+// a copy of a held descriptor (Descriptor), the opened name (Stream), the
+// directory of the missing name or of the chain's missing end (Missing,
+// LinkToMissing), the old file and, for a SoleName, its directory (sOld its
+// status). A name of a descriptor met anywhere on the chain is taken as that
+// name given directly. False with errno when the name cannot be the output
+// (a closed descriptor, a read-only file, a loop); nothing is made.
+bool LookUpTarget(OutputFile& file, TargetKind& kind);
 
-// A directory whose names cannot be taken away again (append-only or
-// immutable): a temporary name linked there would stay for ever.
-bool DirectoryKeepsItsNames(int directory);
-
-// Follows the chain of symbolic links that starts at name to the missing name
-// at its end, opens that name's directory and copies the name's last part
-// into end. -1 with errno EEXIST when the chain now ends in an existing name,
-// or with the system's error when it cannot be followed.
-int OpenDirectoryOfLinkEnd(const char* name, char (&end)[NAME_MAX + 1]);
-
-bool SameFile(const struct stat& a, const struct stat& b);
-
-// Remembers the file as the one the name must still name.
-void Remember(OutputFile& file, const struct stat& info);
-
-// True while the name in the directory is still the file remembered.
+// True while the name in the directory is still the old file.
 bool NameIsTheFile(const OutputFile& file);
-
-// An existing name (a file, a link, a device...) opened as the record's
-// header says, without cutting it; a regular file without its owner's write
-// bit refused with EACCES. Returns the descriptor with old its status, or -1.
-int OpenExistingTarget(const char* name, struct stat& old);
 
 }  // namespace tarvo

@@ -2,13 +2,25 @@
 
 #include <sys/stat.h>
 
+#include "platform/text_file.h"
+
 namespace tarvo {
 
-int16_t NamesSameFile(const char* first, const char* second) {
-  struct stat a {};
-  struct stat b {};
-  if (stat(first, &a) != 0 || stat(second, &b) != 0) return 0;
-  return (a.st_dev == b.st_dev && a.st_ino == b.st_ino) ? 1 : 0;
+void NoteInputFile(InputFileIdentity& input, const TextFile& file, const char* /*name*/) {
+  struct stat info {};
+  input = InputFileIdentity{};
+  if (fstat(file.nHandle, &info) != 0) return;
+  input.nDevice = static_cast<uint64_t>(info.st_dev);
+  input.nInode = static_cast<uint64_t>(info.st_ino);
+  input.bNoted = 1;
+}
+
+int16_t NameReachesInputFile(const InputFileIdentity& input, const char* name) {
+  struct stat info {};
+  if (input.bNoted == 0 || stat(name, &info) != 0) return 0;
+  return static_cast<uint64_t>(info.st_dev) == input.nDevice && static_cast<uint64_t>(info.st_ino) == input.nInode
+             ? 1
+             : 0;
 }
 
 }  // namespace tarvo

@@ -506,5 +506,45 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(Cases()),
                            return std::string(test_info.param.name);
                          });
 
+// The input is known as the file that was read, not by its name looked up
+// again: here /IF names a link to a FIFO, and the link is pointed elsewhere
+// while the run still reads (before the FIFO's writer closes, so before the
+// run can see the end of its text). /OF naming the FIFO is still refused, and
+// not one byte of an image reaches the FIFO.
+TEST(BadInputRaces, TheFileReadIsRefusedAsOutputAfterItsNameWasPointedElsewhere) {
+  TempDir dir;
+  const std::string fifo = dir.Path("text.fifo");
+  const std::string link = dir.Path("in.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteFileBytes(dir.Path("other.txt"), "other");
+  ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+  std::atomic<bool> runEnded{false};
+  std::string reachedTheFifo;
+  std::thread feeder([&] {
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer < 0) return;
+    if (write(writer, "hello", 5) != 5) return;
+    const std::string swapped = dir.Path("in.new");
+    if (symlink(dir.Path("other.txt").c_str(), swapped.c_str()) != 0 || rename(swapped.c_str(), link.c_str()) != 0) {
+      return;
+    }
+    // A reader, so that a run that goes on to write into the FIFO is not held up.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    close(writer);
+    while (!runEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    char piece[4096];
+    for (ssize_t n = 0; (n = read(reader, piece, sizeof piece)) > 0;) reachedTheFifo.append(piece, static_cast<size_t>(n));
+    close(reader);
+  });
+  ProcessOptions options;
+  options.timeoutSeconds = RunTimeoutSeconds;
+  const ProcessResult result = RunTarvo({"/IF" + link, "/OF" + fifo}, options);
+  runEnded = true;
+  feeder.join();
+  EXPECT_EQ(result.exitStatus, 3);
+  EXPECT_EQ(result.standardOutput, SameFile);
+  EXPECT_EQ(reachedTheFifo.size(), 0u);
+}
+
 }  // namespace
 }  // namespace tarvo

@@ -22,8 +22,9 @@ struct WhenArgumentHas {
   unsigned bits = 0;
 };
 
-// False where it cannot be set up (another architecture, no seccomp).
-inline bool RefuseSystemCall(long number, int error, WhenArgumentHas when = {}) {
+// Installs a filter that answers the call with action (a SECCOMP_RET_
+// value); false where it cannot be set up (another architecture, no seccomp).
+inline bool FilterSystemCall(long number, unsigned action, WhenArgumentHas when) {
 #if defined(__x86_64__)
   constexpr unsigned Architecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -49,7 +50,7 @@ inline bool RefuseSystemCall(long number, int error, WhenArgumentHas when = {}) 
     filter[length++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument);
     filter[length++] = BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, when.bits, 0, 1);
   }
-  filter[length++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error));
+  filter[length++] = BPF_STMT(BPF_RET | BPF_K, action);
   filter[length++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   sock_fprog program{};
   program.len = length;
@@ -57,6 +58,14 @@ inline bool RefuseSystemCall(long number, int error, WhenArgumentHas when = {}) 
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 #endif
 }
+
+inline bool RefuseSystemCall(long number, int error, WhenArgumentHas when = {}) {
+  return FilterSystemCall(number, SECCOMP_RET_ERRNO | static_cast<unsigned>(error), when);
+}
+
+// The process is killed (SIGSYS, which nothing can hold) as it makes the call,
+// as a SIGKILL would end it there.
+inline bool KillAtSystemCall(long number) { return FilterSystemCall(number, SECCOMP_RET_KILL_PROCESS, {}); }
 
 // As on a file system without unnamed files (O_TMPFILE fails with EOPNOTSUPP,
 // as on FAT or an old NFS). The flags are the third argument of openat.

@@ -34,14 +34,6 @@ using test::RunTarvo;
 using test::TempDir;
 using test::WriteFileBytes;
 
-// Cases below that today's output file fails, by name: their failure is
-// reported, not failed, so that the suite stays green; remove a name once
-// its fault is mended.
-const std::set<std::string> KnownFailingCases = {
-    // A failed close after a failed write reports the close's reason.
-    "ReasonOfTheFirstFailure",
-};
-
 constexpr int FileNotWritten = 3;
 const std::string OldBytes = "old image " + std::string(3000, 'o');
 
@@ -131,12 +123,7 @@ TEST(OutputFileRun, FailingCallsOfTheOutputPath) {
     if (Names(dir.Path()) != before) problem += " names changed;";
     // None of these meets another program's lock for a second.
     if (said.find("waiting") != std::string::npos) problem += " waited for a lock;";
-    if (problem.empty()) continue;
-    if (KnownFailingCases.count(c.name) != 0) {
-      std::cout << "known failure: " << c.name << ":" << problem << "\n";
-    } else {
-      ADD_FAILURE() << c.name << ":" << problem;
-    }
+    if (!problem.empty()) ADD_FAILURE() << c.name << ":" << problem;
   }
 }
 

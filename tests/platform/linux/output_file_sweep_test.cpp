@@ -33,97 +33,6 @@ using test::RunTarvo;
 using test::TempDir;
 using test::WriteFileBytes;
 
-// The failures the sweep finds in today's output file, reported and not
-// failed so that the suite stays green; remove an entry once it is mended.
-// Each is a target ("kind/extension", "+no-unnamed" on a file system without
-// unnamed files), a call (its name and the how-many-th call of that name)
-// and what it did ("EIO", "ENOSPC", "kill").
-struct KnownFailure {
-  const char* target;
-  const char* call;
-  const char* action;
-};
-constexpr KnownFailure KnownFailures[] = {
-    // The last close (of the new file, or of the image in memory after it was
-    // copied in) fails when the name already holds the new image: status 3.
-    {"NewName/bmp", "close#2", "EIO"},
-    {"NewName/bmp", "close#2", "ENOSPC"},
-    {"Existing/bmp", "close#2", "EIO"},
-    {"Existing/bmp", "close#2", "ENOSPC"},
-    {"Existing/png", "close#2", "EIO"},
-    {"Existing/png", "close#2", "ENOSPC"},
-    {"Existing/svg", "close#2", "EIO"},
-    {"Existing/svg", "close#2", "ENOSPC"},
-    {"LinkToMissing/bmp", "close#2", "EIO"},
-    {"LinkToMissing/bmp", "close#2", "ENOSPC"},
-    {"LinkToFile/bmp", "close#2", "EIO"},
-    {"LinkToFile/bmp", "close#2", "ENOSPC"},
-    {"HardLinked/bmp", "close#2", "EIO"},
-    {"HardLinked/bmp", "close#2", "ENOSPC"},
-    {"NewName/bmp+no-unnamed", "close#2", "EIO"},
-    {"NewName/bmp+no-unnamed", "close#2", "ENOSPC"},
-    {"LinkToMissing/bmp+no-unnamed", "close#2", "EIO"},
-    {"LinkToMissing/bmp+no-unnamed", "close#2", "ENOSPC"},
-    {"LinkToFile/bmp+no-unnamed", "close#2", "EIO"},
-    {"LinkToFile/bmp+no-unnamed", "close#2", "ENOSPC"},
-    {"HardLinked/bmp+no-unnamed", "close#2", "EIO"},
-    {"HardLinked/bmp+no-unnamed", "close#2", "ENOSPC"},
-    // Without unnamed files an existing file is written in place: an error at
-    // its close, or a kill or a failed cut while it is written, leaves it
-    // changed although a temporary name beside it could have been renamed over it.
-    {"Existing/bmp+no-unnamed", "ftruncate#1", "EIO"},
-    {"Existing/bmp+no-unnamed", "ftruncate#1", "ENOSPC"},
-    {"Existing/bmp+no-unnamed", "ftruncate#1", "kill"},
-    {"Existing/png+no-unnamed", "ftruncate#1", "EIO"},
-    {"Existing/png+no-unnamed", "ftruncate#1", "ENOSPC"},
-    {"Existing/png+no-unnamed", "ftruncate#1", "kill"},
-    {"Existing/svg+no-unnamed", "ftruncate#1", "EIO"},
-    {"Existing/svg+no-unnamed", "ftruncate#1", "ENOSPC"},
-    {"Existing/svg+no-unnamed", "ftruncate#1", "kill"},
-    {"Existing/bmp+no-unnamed", "close#1", "EIO"},
-    {"Existing/bmp+no-unnamed", "close#1", "ENOSPC"},
-    {"Existing/bmp+no-unnamed", "close#2", "EIO"},
-    {"Existing/bmp+no-unnamed", "close#2", "ENOSPC"},
-    {"Existing/png+no-unnamed", "close#1", "EIO"},
-    {"Existing/png+no-unnamed", "close#1", "ENOSPC"},
-    {"Existing/png+no-unnamed", "close#2", "EIO"},
-    {"Existing/png+no-unnamed", "close#2", "ENOSPC"},
-    {"Existing/svg+no-unnamed", "close#1", "EIO"},
-    {"Existing/svg+no-unnamed", "close#1", "ENOSPC"},
-    {"Existing/svg+no-unnamed", "close#2", "EIO"},
-    {"Existing/svg+no-unnamed", "close#2", "ENOSPC"},
-    // A file made under its final name at the finish (a link to a missing
-    // name, or no unnamed files): a kill before the image is in it leaves an
-    // empty or zero-filled file, and a failed look at it leaves it behind.
-    {"LinkToMissing/bmp", "fstat#1", "EIO"},
-    {"LinkToMissing/bmp", "fstat#1", "ENOSPC"},
-    {"LinkToMissing/bmp", "fstat#1", "kill"},
-    {"LinkToMissing/bmp", "flock#1", "kill"},
-    {"LinkToMissing/bmp", "fstat#2", "kill"},
-    {"LinkToMissing/bmp", "fstat#3", "kill"},
-    {"LinkToMissing/bmp", "fallocate#1", "kill"},
-    {"LinkToMissing/bmp", "pread#1", "kill"},
-    {"LinkToMissing/bmp", "pwrite#1", "kill"},
-    {"NewName/bmp+no-unnamed", "fstat#1", "EIO"},
-    {"NewName/bmp+no-unnamed", "fstat#1", "ENOSPC"},
-    {"NewName/bmp+no-unnamed", "fstat#1", "kill"},
-    {"NewName/bmp+no-unnamed", "flock#1", "kill"},
-    {"NewName/bmp+no-unnamed", "fstat#2", "kill"},
-    {"NewName/bmp+no-unnamed", "fstat#3", "kill"},
-    {"NewName/bmp+no-unnamed", "fallocate#1", "kill"},
-    {"NewName/bmp+no-unnamed", "pread#1", "kill"},
-    {"NewName/bmp+no-unnamed", "pwrite#1", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "fstat#1", "EIO"},
-    {"LinkToMissing/bmp+no-unnamed", "fstat#1", "ENOSPC"},
-    {"LinkToMissing/bmp+no-unnamed", "fstat#1", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "flock#1", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "fstat#2", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "fstat#3", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "fallocate#1", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "pread#1", "kill"},
-    {"LinkToMissing/bmp+no-unnamed", "pwrite#1", "kill"},
-};
-
 constexpr int FileNotWritten = 3;
 constexpr mode_t OldMode = 0640;
 const std::string OldBytes = "old image " + std::string(5000, 'o');
@@ -328,13 +237,6 @@ std::string CallLabel(const std::vector<CountedCall>& calls, size_t index) {
   return calls[index].name + "#" + std::to_string(occurrence);
 }
 
-bool IsKnown(const std::string& target, const std::string& call, const std::string& action) {
-  for (const KnownFailure& known : KnownFailures) {
-    if (target == known.target && call == known.call && action == known.action) return true;
-  }
-  return false;
-}
-
 // A call that writes into the old file itself, or learns how its writes went.
 bool WritesIntoOldFile(const CountedCall& call, const std::string& oldFile) {
   static const std::set<std::string> Writing = {"write",       "pwrite", "pwrite64", "ftruncate",
@@ -387,7 +289,6 @@ TEST_P(EveryCallFails, AndTheInvariantHolds) {
 
   int runs = 1;
   int failedRuns = 0;
-  std::set<std::string> knownSeen;
   for (size_t index = 0; index < calls.size(); ++index) {
     for (const Action& action : Actions()) {
       TempDir dir;
@@ -408,17 +309,11 @@ TEST_P(EveryCallFails, AndTheInvariantHolds) {
       const std::string violation = RunViolation(t, ref, before, Look(dir.Path()), end, mayBeCut);
       const std::string call = CallLabel(calls, index);
       if (violation.empty()) continue;
-      if (IsKnown(label, call, action.label)) {
-        knownSeen.insert(call + " " + action.label);
-        std::cout << "known failure: " << label << " " << call << " " << action.label << ": " << violation << "\n";
-        continue;
-      }
       ADD_FAILURE() << label << ", call " << index + 1 << " (" << call << ") " << action.label << ": " << violation
                     << "\n" << end.standardError;
     }
   }
-  std::cout << label << ": " << calls.size() << " calls, " << runs << " runs, " << failedRuns << " with status 3, "
-            << knownSeen.size() << " known failures\n";
+  std::cout << label << ": " << calls.size() << " calls, " << runs << " runs, " << failedRuns << " with status 3\n";
   EXPECT_GT(failedRuns, 0) << "no failure reached the program";
 }
 

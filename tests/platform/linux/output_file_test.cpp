@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/output_file_ways.h"
 #include "tests/support/kernel_setting.h"
 #include "tests/support/other_user.h"
 #include "tests/support/refused_calls.h"
@@ -69,6 +70,11 @@ mode_t PermissionBits(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0);
   return info.st_mode & 07777;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
 TEST(OutputFile, ANewFileAppearsOnlyCompleteAtTheFinish) {
@@ -774,12 +780,14 @@ TEST(OutputFileWithoutUnnamedFiles, TheStandInRefusesUnnamedFilesAndOnlyThem) {
 }
 
 // Where the file system has no unnamed files, a new name still gets the image
-// only complete, an existing file is written in place, and a failure at the
-// finish removes the file made there.
-TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWrittenInPlace) {
+// only complete, and an existing file is replaced by a new file made at the
+// finish, with nothing left beside it.
+TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsReplaced) {
   TempDir dir;
   const std::string path = dir.Path("new.bmp");
   WriteFileBytes(dir.Path("old.bmp"), "old content, longer than the new");
+  ASSERT_EQ(chmod(dir.Path("old.bmp").c_str(), 0640), 0);
+  const ino_t oldInode = InodeOf(dir.Path("old.bmp"));
   const ChildEnd end = RunInChild([&] {
     if (!test::RefuseUnnamedFiles()) return 77;
     OutputFile file;
@@ -787,12 +795,14 @@ TEST(OutputFileWithoutUnnamedFiles, ANewNameAppearsOnlyCompleteAndAnOldFileIsWri
     if (handle < 0) return 1;
     if (WriteOutputFile(handle, reinterpret_cast<const uint8_t*>("new"), 3) != 3 || PathExists(path)) return 2;
     if (FinishOutputFile(file) != 1) return 3;
-    return WholeRun(dir.Path("old.bmp"), "in place") == 1 ? 0 : 4;
+    return WholeRun(dir.Path("old.bmp"), "replaced") == 1 ? 0 : 4;
   });
   if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
   EXPECT_EQ(end.exitStatus, 0);
   EXPECT_EQ(ReadFileBytes(path), "new");
-  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), "in place");
+  EXPECT_EQ(ReadFileBytes(dir.Path("old.bmp")), "replaced");
+  EXPECT_NE(InodeOf(dir.Path("old.bmp")), oldInode);
+  EXPECT_EQ(PermissionBits(dir.Path("old.bmp")), 0640u);
   EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"new.bmp", "old.bmp"}));
 }
 
@@ -845,6 +855,171 @@ TEST(OutputFileDescriptors, AClosedDescriptorIsNeverTheOutput) {
     });
     EXPECT_EQ(end.exitStatus, 0) << name;
   }
+}
+
+// The path from dir up to the root, as "../" repeated.
+std::string UpToTheRoot(const std::string& dir) {
+  std::string up;
+  for (const char c : dir) {
+    if (c == '/') up += "../";
+  }
+  return up;
+}
+
+// Where an image would go when a link to a descriptor's name were followed to
+// what the descriptor is open on: the run's own image in memory.
+const std::string StrayMemoryFile = "/memfd:tarvo-image (deleted)";
+
+// A name that leads, through any chain of links, to a descriptor's name gets
+// the rules of that name given directly: a descriptor closed at the start is
+// never the output, and nothing is made anywhere, even when the run's own
+// files could take its number.
+TEST(OutputFileDescriptors, ALinkToAClosedDescriptorsNameMakesNothing) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string target;  // of the link out.png
+    int closed;
+  };
+  const Case cases[] = {
+      {"ToProcSelfFd", "/proc/self/fd/3", 3},
+      {"ToDevStdout", "/dev/stdout", 1},
+      {"ToDevFd", "/dev/fd/0", 0},
+      {"ThroughAChain", "second.png", 3},  // second.png leads to /proc/self/fd/3
+      {"RelativeOutOfTheFolder", UpToTheRoot(dir.Path()) + "proc/self/fd/3", 3},
+  };
+  ASSERT_EQ(symlink("/proc/self/fd/3", dir.Path("second.png").c_str()), 0);
+  const std::string link = dir.Path("out.png");
+  for (const Case& c : cases) {
+    ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0) << c.name;
+    const ChildEnd end = RunInChild([&] {
+      close(c.closed);
+      OutputFile file;
+      const int16_t handle = CreateOutputFile(file, link.c_str());
+      if (handle < 0) return 0;
+      WriteAll(handle, "image");
+      return FinishOutputFile(file) == 1 ? 1 : 2;
+    });
+    EXPECT_EQ(end.exitStatus, 0) << c.name;
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"out.png", "second.png"})) << c.name;
+    EXPECT_FALSE(PathExists(dir.Path("3"))) << c.name;
+    EXPECT_FALSE(PathExists(StrayMemoryFile)) << c.name;
+    unlink(StrayMemoryFile.c_str());
+    ASSERT_EQ(unlink(link.c_str()), 0);
+  }
+}
+
+// Through a link, a descriptor's name open for writing gets the image written
+// to that descriptor, as given directly: an appending file is appended to.
+TEST(OutputFileDescriptors, ALinkToADescriptorsNameWritesToTheDescriptor) {
+  TempDir dir;
+  WriteFileBytes(dir.Path("log"), "before;");
+  const int appending = open(dir.Path("log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  const std::string number = std::to_string(appending);
+  ASSERT_EQ(symlink(("/dev/fd/" + number).c_str(), dir.Path("direct.png").c_str()), 0);
+  ASSERT_EQ(symlink("direct.png", dir.Path("chained.png").c_str()), 0);
+  ASSERT_EQ(symlink((UpToTheRoot(dir.Path()) + "proc/self/fd/" + number).c_str(), dir.Path("relative.png").c_str()),
+            0);
+  for (const char* name : {"direct.png", "chained.png", "relative.png"}) {
+    EXPECT_EQ(WholeRun(dir.Path(name), std::string(name) + ";"), 1) << name;
+  }
+  close(appending);
+  EXPECT_EQ(ReadFileBytes(dir.Path("log")), "before;direct.png;chained.png;relative.png;");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("direct.png")));
+}
+
+// Each kind of target, with and without unnamed files on the file system,
+// is written the way the table gives, and the way shows in what the disk
+// holds before and after the finish.
+TEST(OutputFileWays, EachKindOfTargetIsWrittenTheWayTheTableGives) {
+  struct Case {
+    const char* name;
+    OutputWay withUnnamedFiles;
+    OutputWay withoutUnnamedFiles;
+    // Makes the target in dir and gives the name to write.
+    std::function<std::string(const std::string& dir)> make;
+    // What the disk shows while the image is written, and after the finish.
+    std::function<bool(const std::string& dir)> whileWritten;
+    std::function<bool(const std::string& dir)> finished;
+  };
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_NONBLOCK), 0);
+  const auto pipeHolds = [&](const char* bytes) {
+    char got[16] = {};
+    const ssize_t n = read(pipeEnds[0], got, sizeof got);
+    return n == static_cast<ssize_t>(std::strlen(bytes)) && std::string(got) == bytes;
+  };
+  static ino_t oldInode = 0;
+  const auto old = [](const std::string& dir) {
+    WriteFileBytes(dir + "/out.bmp", "old");
+    oldInode = InodeOf(dir + "/out.bmp");
+    return dir + "/out.bmp";
+  };
+  const auto oldUntilTheFinish = [](const std::string& dir) { return ReadFileBytes(dir + "/out.bmp") == "old"; };
+  const auto nothingUntilTheFinish = [](const std::string& dir) { return !PathExists(dir + "/out.bmp"); };
+  const Case cases[] = {
+      {"DescriptorName", OutputWay::Descriptor, OutputWay::Descriptor,
+       [&](const std::string&) { return "/dev/fd/" + std::to_string(pipeEnds[1]); },
+       [&](const std::string&) { return pipeHolds("new"); }, [](const std::string&) { return true; }},
+      {"Fifo", OutputWay::Direct, OutputWay::Direct,
+       [](const std::string& dir) {
+         mkfifo((dir + "/out.bmp").c_str(), 0600);
+         open((dir + "/out.bmp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // the reader stays open
+         return dir + "/out.bmp";
+       },
+       [](const std::string& dir) { return !std::filesystem::is_regular_file(dir + "/out.bmp"); },
+       [](const std::string& dir) { return std::filesystem::is_fifo(dir + "/out.bmp"); }},
+      {"MissingName", OutputWay::NewName, OutputWay::MadeAtFinish, [](const std::string& dir) { return dir + "/out.bmp"; },
+       nothingUntilTheFinish, [](const std::string& dir) { return ReadFileBytes(dir + "/out.bmp") == "new"; }},
+      {"LinkToAMissingName", OutputWay::MadeAtFinish, OutputWay::MadeAtFinish,
+       [](const std::string& dir) {
+         symlink("out.bmp", (dir + "/link.bmp").c_str());
+         return dir + "/link.bmp";
+       },
+       nothingUntilTheFinish,
+       [](const std::string& dir) {
+         return ReadFileBytes(dir + "/out.bmp") == "new" && std::filesystem::is_symlink(dir + "/link.bmp");
+       }},
+      {"SoleName", OutputWay::Replace, OutputWay::MadeAtFinish, old, oldUntilTheFinish,
+       [](const std::string& dir) {
+         return ReadFileBytes(dir + "/out.bmp") == "new" && InodeOf(dir + "/out.bmp") != oldInode;
+       }},
+      {"FileWithTwoLinks", OutputWay::InPlace, OutputWay::InPlace,
+       [&](const std::string& dir) {
+         const std::string name = old(dir);
+         link(name.c_str(), (dir + "/other.bmp").c_str());
+         return name;
+       },
+       oldUntilTheFinish,
+       [](const std::string& dir) {
+         return ReadFileBytes(dir + "/other.bmp") == "new" && InodeOf(dir + "/out.bmp") == oldInode;
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool unnamedFiles : {true, false}) {
+      TempDir dir;
+      const OutputWay way = unnamedFiles ? c.withUnnamedFiles : c.withoutUnnamedFiles;
+      const ChildEnd end = RunInChild([&] {
+        if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
+        const std::string name = c.make(dir.Path());
+        OutputFile file;
+        const int16_t handle = CreateOutputFile(file, name.c_str());
+        if (handle < 0) return 1;
+        if (file.nWay != way) return 2;
+        WriteAll(handle, "new");
+        if (!c.whileWritten(dir.Path())) return 3;
+        if (FinishOutputFile(file) != 1) return 4;
+        return c.finished(dir.Path()) ? 0 : 5;
+      });
+      if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+      EXPECT_EQ(end.exitStatus, 0) << c.name << (unnamedFiles ? "" : " without unnamed files");
+      EXPECT_EQ(WayFor(static_cast<TargetKind>(&c - cases), unnamedFiles ? UnnamedFiles::Yes : UnnamedFiles::No), way)
+          << c.name;
+    }
+  }
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
 }
 
 // A name directly under / lies in /, not in the current directory.
@@ -1230,25 +1405,123 @@ TEST(OutputFileInPlace, WaitsForASharedLockAndSaysSo) {
 
 // A write error that the file system reports only when the file is closed
 // (NFS, FUSE) is learned before any name changes: the old file stays and no
-// new name appears.
+// new name appears, also where the file system has no unnamed files and an
+// old file is replaced from a file made at the finish.
 TEST(OutputFileRaces, AnErrorReportedAtCloseChangesNoName) {
-  TempDir dir;
-  const std::string old = dir.Path("old.bmp");
-  WriteFileBytes(old, "old");
-  for (const std::string& path : {old, dir.Path("new.bmp")}) {
+  for (const bool unnamedFiles : {true, false}) {
+    TempDir dir;
+    const std::string old = dir.Path("old.bmp");
+    WriteFileBytes(old, "old");
+    for (const std::string& path : {old, dir.Path("new.bmp")}) {
+      const ChildEnd end = RunInChild([&] {
+        if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
+        OutputFile file;
+        const int16_t handle = CreateOutputFile(file, path.c_str());
+        if (handle < 0) return 9;
+        WriteAll(handle, "new");
+        if (!test::RefuseSystemCall(__NR_close, EIO)) return 77;
+        return FinishOutputFile(file) == 0 ? 0 : 1;
+      });
+      if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+      EXPECT_EQ(end.exitStatus, 0) << path << (unnamedFiles ? "" : " without unnamed files");
+    }
+    EXPECT_EQ(ReadFileBytes(old), "old") << (unnamedFiles ? "" : "without unnamed files");
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"old.bmp"}) << (unnamedFiles ? "" : "without unnamed files");
+  }
+}
+
+// Killed while a file is made at the finish (a link to a missing name, or a
+// file system without unnamed files), a run leaves under the name nothing or
+// the whole image, never an empty or cut file: only a `.tarvo-` name may
+// remain.
+TEST(OutputFileSignals, AKillWhileAFileIsMadeAtTheFinishLeavesNothingUnderTheName) {
+  const struct {
+    const char* name;
+    bool throughLink;
+    bool withoutUnnamedFiles;
+  } cases[] = {
+      {"LinkToAMissingName", true, false},
+      {"NewNameWithoutUnnamedFiles", false, true},
+      {"LinkWithoutUnnamedFiles", true, true},
+  };
+  const std::string image(20000, 'n');
+  for (const auto& c : cases) {
+    // The kill comes at each call that could give the file its bytes or its room.
+    for (const long call : {__NR_write, __NR_pwrite64, __NR_fallocate}) {
+      TempDir dir;
+      const std::string made = dir.Path("made.bmp");
+      const std::string name = c.throughLink ? dir.Path("link.bmp") : made;
+      if (c.throughLink) {
+        ASSERT_EQ(symlink(made.c_str(), name.c_str()), 0);
+      }
+      const ChildEnd end = RunInChild([&] {
+        if (c.withoutUnnamedFiles && !test::RefuseUnnamedFiles()) return 77;
+        OutputFile file;
+        const int16_t handle = CreateOutputFile(file, name.c_str());
+        if (handle < 0) return 9;
+        WriteAll(handle, image);
+        if (!test::KillAtSystemCall(call)) return 77;
+        return FinishOutputFile(file) == 1 ? 0 : 1;
+      });
+      if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
+      const std::string label = std::string(c.name) + " call " + std::to_string(call);
+      if (PathExists(made)) {
+        EXPECT_TRUE(ReadFileBytes(made) == image) << label << ": a cut file under the name";
+      }
+      for (const std::string& left : Names(dir.Path())) {
+        if (left == "made.bmp" || left == "link.bmp") continue;
+        EXPECT_EQ(left.rfind(".tarvo-", 0), 0u) << label << ": " << left;
+      }
+    }
+  }
+}
+
+// A close that fails after the name changed (the last close of the new file,
+// or of its directory) cannot keep the old file: the name holds the whole new
+// image, so the run succeeds and says so on standard error.
+TEST(OutputFileRaces, ACloseThatFailsAfterTheNameChangedIsNoFailure) {
+  // The descriptor moved to a number of its own, whose close alone fails.
+  constexpr int LateNumber = 64;
+  const struct {
+    const char* name;
+    bool oldFile;  // replaced, else a new name
+    bool directory;  // the directory's close fails, else the new file's
+  } cases[] = {
+      {"NewFile", false, false},
+      {"NewDirectory", false, true},
+      {"ReplacedFile", true, false},
+      {"ReplacedDirectory", true, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Path("out.bmp");
+    const std::string notices = dir.Path("notices");
+    if (c.oldFile) WriteFileBytes(path, "old");
     const ChildEnd end = RunInChild([&] {
+      const int log = open(notices.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (log < 0 || dup2(log, 2) != 2) return 9;
       OutputFile file;
       const int16_t handle = CreateOutputFile(file, path.c_str());
       if (handle < 0) return 9;
       WriteAll(handle, "new");
-      if (!test::RefuseSystemCall(__NR_close, EIO)) return 77;
-      return FinishOutputFile(file) == 0 ? 0 : 1;
+      if (c.directory) {
+        if (dup2(file.nDirectory, LateNumber) != LateNumber) return 9;
+        close(file.nDirectory);
+        file.nDirectory = LateNumber;
+      } else {
+        if (dup2(handle, LateNumber) != LateNumber) return 9;
+        close(handle);
+        file.nHandle = LateNumber;
+      }
+      if (!test::RefuseSystemCall(__NR_close, EIO, {0, LateNumber})) return 77;
+      return FinishOutputFile(file) == 1 ? 0 : 1;
     });
     if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
-    EXPECT_EQ(end.exitStatus, 0) << path;
+    EXPECT_EQ(end.exitStatus, 0) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), "new") << c.name;
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"notices", "out.bmp"})) << c.name;
+    EXPECT_NE(ReadFileBytes(notices).find("holds the new image"), std::string::npos) << c.name;
   }
-  EXPECT_EQ(ReadFileBytes(old), "old");
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"old.bmp"});
 }
 
 // After a failure the record says why, in the system's words.

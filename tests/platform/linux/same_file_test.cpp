@@ -1,16 +1,29 @@
 #include "platform/same_file.h"
 
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/text_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvo {
 namespace {
 
-TEST(NamesSameFile, FollowsEveryLinkAndNothingElse) {
+// The input file noted while it is open for reading, as the source text is read.
+InputFileIdentity NotedWhileOpen(const std::string& name) {
+  InputFileIdentity input;
+  TextFile file;
+  if (OpenTextFile(file, name.c_str(), 1024) != 0) NoteInputFile(input, file, name.c_str());
+  CloseTextFile(file);
+  return input;
+}
+
+TEST(NameReachesInputFile, FollowsEveryLinkAndNothingElse) {
   test::TempDir dir;
   test::WriteFileBytes(dir.Path("a.txt"), "a");
   test::WriteFileBytes(dir.Path("b.txt"), "a");
@@ -20,8 +33,8 @@ TEST(NamesSameFile, FollowsEveryLinkAndNothingElse) {
   ASSERT_EQ(symlink("soft.txt", dir.Path("softer.txt").c_str()), 0);
   ASSERT_EQ(symlink("missing.txt", dir.Path("dangling.txt").c_str()), 0);
   const struct {
-    const char* first;
-    const char* second;
+    const char* input;
+    const char* output;
     int16_t same;
   } cases[] = {
       {"a.txt", "a.txt", 1},
@@ -36,10 +49,38 @@ TEST(NamesSameFile, FollowsEveryLinkAndNothingElse) {
       {"a.txt", "", 0},
   };
   for (const auto& c : cases) {
-    const std::string first = dir.Path(c.first);
-    const std::string second = c.second[0] == '\0' ? std::string() : dir.Path(c.second);
-    EXPECT_EQ(NamesSameFile(first.c_str(), second.c_str()), c.same) << c.first << " " << c.second;
+    const InputFileIdentity input = NotedWhileOpen(dir.Path(c.input));
+    const std::string output = c.output[0] == '\0' ? std::string() : dir.Path(c.output);
+    EXPECT_EQ(NameReachesInputFile(input, output.c_str()), c.same) << c.input << " " << c.output;
   }
+}
+
+// The file that was read counts, not what its name leads to afterwards: a
+// link re-pointed after the read leaves the file read recognised under its
+// own name, and the link's new file is another file.
+TEST(NameReachesInputFile, IsTheFileThatWasReadNotItsNameLookedUpAgain) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.Path("read.txt"), "a");
+  test::WriteFileBytes(dir.Path("other.txt"), "b");
+  ASSERT_EQ(symlink("read.txt", dir.Path("link.txt").c_str()), 0);
+  const InputFileIdentity input = NotedWhileOpen(dir.Path("link.txt"));
+  ASSERT_EQ(unlink(dir.Path("link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("other.txt", dir.Path("link.txt").c_str()), 0);
+  EXPECT_EQ(NameReachesInputFile(input, dir.Path("read.txt").c_str()), 1);
+  EXPECT_EQ(NameReachesInputFile(input, dir.Path("link.txt").c_str()), 0);
+  // The file read keeps counting when its name was taken away meanwhile.
+  ASSERT_EQ(rename(dir.Path("read.txt").c_str(), dir.Path("moved.txt").c_str()), 0);
+  EXPECT_EQ(NameReachesInputFile(input, dir.Path("moved.txt").c_str()), 1);
+}
+
+// An inode number alone is not a file: the device counts too.
+TEST(NameReachesInputFile, ComparesTheDeviceToo) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.Path("a.txt"), "a");
+  InputFileIdentity input = NotedWhileOpen(dir.Path("a.txt"));
+  ASSERT_EQ(NameReachesInputFile(input, dir.Path("a.txt").c_str()), 1);
+  input.nDevice += 1;
+  EXPECT_EQ(NameReachesInputFile(input, dir.Path("a.txt").c_str()), 0);
 }
 
 }  // namespace

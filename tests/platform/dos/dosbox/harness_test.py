@@ -90,11 +90,12 @@ class FullDrives(unittest.TestCase):
     def test_the_drives_are_mounted_after_c_and_before_the_batch_runs(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, 'x.conf')
-            session.write_config(path, '/c', 'RUN.BAT', mounts=('imgmount a "/a.img" -t floppy',
+            session.write_config(path, '/c', 'RUN.BAT', 'RUN.GO', mounts=('imgmount a "/a.img" -t floppy',
                                                                 'mount d "/d" -freesize 1'))
             autoexec = open(path).read().split('[autoexec]\n')[1].splitlines()
         self.assertEqual(autoexec, ['mount c "/c"', 'imgmount a "/a.img" -t floppy',
-                                    'mount d "/d" -freesize 1', 'c:', 'call RUN.BAT', 'exit'])
+                                    'mount d "/d" -freesize 1', 'c:', 'echo started > RUN.GO',
+                                    'call RUN.BAT', 'exit'])
 
     def test_each_case_writes_one_file_of_a_drive_that_has_its_old_files(self):
         for case in cases.FULL_DRIVE_CASES:
