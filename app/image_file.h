@@ -14,4 +14,8 @@ namespace tarvo {
 int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
                        const char* fileName, int16_t sidePixels, int16_t reverse);
 
+// Whether the file the name gets holds binary image data (BMP, PNG), which
+// is no text for a terminal; SVG is text.
+bool ImageFileIsBinary(const char* fileName);
+
 }  // namespace tarvo

@@ -10,4 +10,6 @@ int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncode
   return WriteBmpFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
 }
 
+bool ImageFileIsBinary(const char*) { return true; }
+
 }  // namespace tarvo

@@ -33,6 +33,8 @@ ImageFormat ImageFormatOfName(const char* fileName) {
   return ImageFormat::Bmp;
 }
 
+bool ImageFileIsBinary(const char* fileName) { return ImageFormatOfName(fileName) != ImageFormat::Svg; }
+
 int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
                        const char* fileName, int16_t sidePixels, int16_t reverse) {
   switch (ImageFormatOfName(fileName)) {

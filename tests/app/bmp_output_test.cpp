@@ -10,12 +10,14 @@
 
 #include <chrono>
 #include <ostream>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/cp932.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,7 +50,13 @@ struct BmpRunFixture : ::testing::Test {
     options.workingDirectory = dir.Path();
     ProcessResult r = RunTarvo(args, options);
     EXPECT_TRUE(r.started) << "TARVO_EXECUTABLE must name the built tarvo";
-    EXPECT_EQ(r.standardError, "");
+    // A file not written is named on standard error, with the reason.
+    if (r.exitStatus == 3) {
+      EXPECT_NE(r.standardError.find(test::ToCp932("に書き込めません：")), std::string::npos) << r.standardError;
+      EXPECT_EQ(std::count(r.standardError.begin(), r.standardError.end(), '\n'), 1) << r.standardError;
+    } else {
+      EXPECT_EQ(r.standardError, "");
+    }
     return r;
   }
 };

@@ -1,5 +1,4 @@
 #include "app/messages.h"
-#include "app/messages_english_internal.h"
 
 #include <iconv.h>
 #include <locale.h>
@@ -7,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/cp932.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/scoped_environment.h"
@@ -19,23 +20,7 @@
 namespace tarvo {
 namespace {
 
-// The code-page-932 bytes of a UTF-8 text, as iconv makes them.
-std::string ToCp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 8, '\0');
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  const size_t converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  EXPECT_NE(converted, static_cast<size_t>(-1)) << utf8;
-  EXPECT_EQ(inLeft, 0u) << utf8;
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using test::ToCp932;
 
 struct NamedMessage {
   const char* name;
@@ -298,19 +283,44 @@ TEST(UsageLinesEnglish, DescribeTheLinuxProgram) {
   EXPECT_EQ(count, UsageLineCount);
 }
 
-// The causes English names, each ASCII and ended by a line feed.
-TEST(CauseMessages, EnglishNamesEachCauseAndJapaneseNone) {
+// Each cause has its line in both languages, each a line of its own: the
+// English ASCII, the Japanese with the same values; no two causes share one.
+TEST(CauseMessages, EachCauseHasItsOwnLineInBothLanguages) {
   EXPECT_EQ(CauseMessageIn(UserLanguage::English, FailureCause::None), nullptr);
+  EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, FailureCause::None), nullptr);
   EXPECT_STREQ(CauseMessageIn(UserLanguage::English, FailureCause::EmptyText), "The text is empty\n");
+  EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, FailureCause::EmptyText), ToCp932("テキストが空です。\n"));
   EXPECT_STREQ(CauseMessageIn(UserLanguage::English, FailureCause::FileUnreadable), "Could not read %s: %s\n");
-  for (int16_t i = 1; i < FailureCauseCount; ++i) {
-    const auto cause = static_cast<FailureCause>(i);
-    const char* english = CauseMessageIn(UserLanguage::English, cause);
-    ASSERT_NE(english, nullptr) << i;
-    EXPECT_TRUE(IsPlainAscii(english)) << english;
-    EXPECT_EQ(std::string(english).back(), '\n') << english;
-    EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, cause), nullptr) << english;
+  EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, FailureCause::FileUnreadable), ToCp932("%sを読めません：%s\n"));
+  for (const UserLanguage language : {UserLanguage::English, UserLanguage::Japanese}) {
+    std::vector<std::string> seen;
+    for (int16_t i = 1; i < FailureCauseCount; ++i) {
+      const char* line = CauseMessageIn(language, static_cast<FailureCause>(i));
+      ASSERT_NE(line, nullptr) << i;
+      const std::string text = line;
+      EXPECT_EQ(text.back(), '\n') << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
+      seen.push_back(text);
+      const char* english = CauseMessageIn(UserLanguage::English, static_cast<FailureCause>(i));
+      EXPECT_TRUE(IsPlainAscii(english)) << english;
+      EXPECT_EQ(Conversions(text), Conversions(std::string(english))) << english;
+    }
   }
+}
+
+// The system's common reasons read Japanese in a Japanese run; the others,
+// and every reason in English, stay as the system words them.
+TEST(SystemReasons, CommonReasonsAreJapanese) {
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(ENOENT)), ToCp932("ファイルがありません"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EACCES)), ToCp932("アクセスが拒否されました"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(ENOSPC)), ToCp932("ディスクの空きがありません"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EISDIR)), ToCp932("フォルダです"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EROFS)), ToCp932("読み込み専用のファイルシステムです"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EIO)), ToCp932("入出力エラーです"));
+  EXPECT_STREQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EPIPE)), std::strerror(EPIPE));
+  EXPECT_STREQ(SystemReasonIn(UserLanguage::English, std::strerror(ENOENT)), std::strerror(ENOENT));
+  EXPECT_STREQ(SystemReasonIn(UserLanguage::Japanese, ""), "");
 }
 
 // "tarvo", then the number after the 'v' of the usage's first line.
@@ -333,22 +343,23 @@ std::string Joined(const char* const* lines, int16_t count) {
   return all;
 }
 
-// Japanese says the program's own messages; English names the missing output
-// and the empty text.
+// Standard output, standard error and the exit status of each run. Japanese
+// says the program's own messages and each cause on standard error; English
+// says the causes in their place.
 std::string ExpectedTranscript(UserLanguage language) {
   const auto say = [language](const char* message) { return std::string(InLanguage(language, message)); };
   const bool english = language == UserLanguage::English;
+  const auto failure = [english, &say](const char* message, FailureCause cause) {
+    const std::string line = CauseMessageIn(english ? UserLanguage::English : UserLanguage::Japanese, cause);
+    return english ? line + "||" : say(message) + "|" + line + "|";
+  };
   int16_t count = 0;
   const char* const* lines = UsageLinesIn(language, count);
   const std::string usage = Joined(lines, count);
-  // The run with /OF and no name: the system finds no file of an empty name.
-  const std::string saveFailed =
-      english ? std::string("Could not write : No such file or directory\n") : say(MessageSaveFailed);
-  return usage + say(MessageMissingParameters) + "|1|" +
-         (english ? CauseMessagesEnglish[static_cast<int>(FailureCause::NoOutput)]
-                  : MessageMissingInputOrOutput) +
-         "|1|" + DiagnosticErrorCapacity + (english ? "The text is empty\n" : MessageCapacityOver) + "|2|" +
-         DiagnosticBitmapError + saveFailed + "|3|" + usage + "|0|" + VersionLine + "|0|";
+  return usage + say(MessageMissingParameters) + "||1|" +
+         failure(MessageMissingInputOrOutput, FailureCause::NoOutput) + "1|" + DiagnosticErrorCapacity +
+         failure(MessageCapacityOver, FailureCause::EmptyText) + "2|" + DiagnosticBitmapError +
+         failure(MessageSaveFailed, FailureCause::NoOutputFileName) + "3|" + usage + "||0|" + VersionLine + "||0|";
 }
 
 const char* const LocaleVariableNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
@@ -390,8 +401,7 @@ TEST(MessageLanguage, APipeGetsTheMessagesOfTheLocaleByteForByte) {
     for (const std::vector<std::string>& args : MessageRuns) {
       const test::ProcessResult r = test::RunTarvo(args, options);
       ASSERT_TRUE(r.started) << "TARVO_EXECUTABLE must name the built tarvo";
-      EXPECT_EQ(r.standardError, "") << c.name;
-      transcript += r.standardOutput + "|" + std::to_string(r.exitStatus) + "|";
+      transcript += r.standardOutput + "|" + r.standardError + "|" + std::to_string(r.exitStatus) + "|";
     }
     EXPECT_EQ(transcript, ExpectedTranscript(c.language)) << c.name;
   }
@@ -485,7 +495,7 @@ TEST(MessageLanguage, TheCLocaleGetsEnglishWithoutAByteFrom80h) {
       {"ValueApart", {"/IT", "Hello", "/OF", "hello.bmp"}, DiagnosticErrorCapacity, 2,
        "Hint: the value follows the option letters without a space: /ITHello\n"
        "Hint: the value follows the option letters without a space: /OFhello.bmp\n"},
-      {"DashOption", {"-o", "out.bmp"}, CauseMessagesEnglish[static_cast<int>(FailureCause::NoInput)], 1,
+      {"DashOption", {"-o", "out.bmp"}, CauseMessageIn(UserLanguage::English, FailureCause::NoInput), 1,
        "Hint: options start with /; see --help\n"},
   };
   for (const std::vector<std::string>& environment :
