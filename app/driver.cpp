@@ -264,7 +264,9 @@ int DriverMain(int argc, char** argv) {
   RunRecord& run = *new (records) RunRecord;
   const Machine machine{HostConsole(), HostVideoMemory(), HostSystemManager(), HostTerminalScreen(),
                         HostUserLanguage()};
-  return RunDriver(run, machine, argc, argv);
+  const int16_t result = RunDriver(run, machine, argc, argv);
+  machine.console.FinishLine();
+  return result;
 }
 
 }  // namespace tarvo

@@ -19,7 +19,8 @@ void WriteToStream(void* stream, const char* bytes, size_t count) {
 // standard error.
 class HostConsoleImpl : public Console {
  public:
-  HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices) : stream_(stream), fd_(fd), notices_(notices) {}
+  HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices, HostConsoleImpl* lineOwner)
+      : stream_(stream), fd_(fd), notices_(notices), lineOwner_(lineOwner) {}
 
   // A terminal whose locale reads UTF-8 gets UTF-8; anything else (a pipe, a
   // file, another character set) gets the bytes as they are.
@@ -31,6 +32,7 @@ class HostConsoleImpl : public Console {
     } else {
       std::fwrite(bytes, 1, count, stream_);
     }
+    NoteLineEnd(bytes, count);
   }
 
   // The user's bytes in their own encoding; a terminal sees as text every
@@ -46,6 +48,13 @@ class HostConsoleImpl : public Console {
     } else {
       std::fwrite(bytes, 1, count, stream_);
     }
+    NoteLineEnd(bytes, count);
+  }
+
+  void FinishLine() override {
+    if (!lineOpen_) return;
+    std::fputc('\n', stream_);
+    lineOpen_ = false;
   }
 
   void WaitForKey() override {
@@ -61,14 +70,24 @@ class HostConsoleImpl : public Console {
     return terminal_ == 1;
   }
 
-  // What standard output holds goes out before anything on another stream.
+  // What standard output holds goes out before anything on another stream,
+  // its open line ended on a terminal.
   void KeepOrder() {
-    if (stream_ != stdout) std::fflush(stdout);
+    if (lineOwner_ == nullptr) return;
+    lineOwner_->FinishLine();
+    std::fflush(stdout);
+  }
+
+  // Only a terminal's line is ended; the bytes of a pipe or a file stay.
+  void NoteLineEnd(const char* bytes, size_t count) {
+    if (count > 0 && OnTerminal()) lineOpen_ = bytes[count - 1] != '\n';
   }
 
   FILE* stream_;
   int fd_;
   HostConsoleImpl* notices_;  // null for standard error itself
+  HostConsoleImpl* lineOwner_;  // standard output, for standard error; else null
+  bool lineOpen_ = false;       // the terminal's last line has no line feed yet
 
   int terminal_ = -1;      // the stream is a terminal; -1: not yet known
   int utf8Terminal_ = -1;  // ... whose character set is UTF-8
@@ -79,9 +98,15 @@ class HostConsoleImpl : public Console {
 }  // namespace
 
 Console& HostConsole() {
-  static HostConsoleImpl notices(stderr, STDERR_FILENO, nullptr);
-  static HostConsoleImpl console(stdout, STDOUT_FILENO, &notices);
-  return console;
+  // Each stream knows the other: standard output its notices, standard
+  // error the line standard output may have left open.
+  struct Streams {
+    HostConsoleImpl output;
+    HostConsoleImpl error;
+  };
+  static Streams streams{{stdout, STDOUT_FILENO, &streams.error, nullptr},
+                         {stderr, STDERR_FILENO, nullptr, &streams.output}};
+  return streams.output;
 }
 
 }  // namespace tarvo

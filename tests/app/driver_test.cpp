@@ -493,13 +493,14 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
     test::TerminalOptions options;
     options.standardOutputToPipe = false;
     // Japanese messages on a UTF-8 terminal need LANGUAGE beside C.UTF-8.
-    const bool english = std::string(c.locale).compare(0, 2, "en") == 0;
+    const bool english = std::string(c.locale).compare(0, 2, "en") == 0 || std::string(c.locale) == "C";
     options.environment = {english ? "LANGUAGE=" : "LANGUAGE=ja", "LC_MESSAGES=", "LANG=",
                            std::string("LC_ALL=") + c.locale};
     ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), c.args, options)) << c.name;
     ASSERT_TRUE(terminal.WaitForExit()) << c.name;
     EXPECT_EQ(terminal.exitStatus, 2) << c.name;
-    EXPECT_EQ(terminal.TerminalOutput(), c.output) << c.name;
+    // The Japanese message's line is ended on the terminal; the English one ends it itself.
+    EXPECT_EQ(terminal.TerminalOutput(), english ? c.output : c.output + "\n") << c.name;
   }
 }
 

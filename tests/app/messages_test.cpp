@@ -450,7 +450,8 @@ bool LocaleInstalled(const char* name) {
 }
 
 TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
-  const std::string japanese = Joined(UsageLines, UsageLineCount) + MessageMissingParameters;
+  // The Japanese message ends without a line feed; on a terminal its line is ended.
+  const std::string japanese = Joined(UsageLines, UsageLineCount) + MessageMissingParameters + "\n";
   const std::string english = Joined(UsageLinesEnglish, UsageLineCountEnglish) + MessageMissingParametersEnglish;
   const std::string japaneseUtf8 = Cp932ToUtf8Oracle(japanese);
   ASSERT_NE(japaneseUtf8.find("パラメータNG。入力、出力指定不足。"), std::string::npos);

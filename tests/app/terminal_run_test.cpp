@@ -277,11 +277,12 @@ TEST(Utf8Console, AUtf8TerminalReadsTheMessagesAsUtf8) {
   }();
   ASSERT_EQ(oracle.exitStatus, 0) << oracle.standardError;
   ASSERT_NE(oracle.standardOutput.find("パラメータNG。入力、出力指定不足。"), std::string::npos);
-  EXPECT_EQ(UsageOnTerminal("C.UTF-8"), oracle.standardOutput);
+  // On a terminal the message's line is ended.
+  EXPECT_EQ(UsageOnTerminal("C.UTF-8"), oracle.standardOutput + "\n");
 }
 
 TEST(Utf8Console, AnotherCharacterSetOrAPipeGetsTheBytesUnchanged) {
-  EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS"), UsageBytes());
+  EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS"), UsageBytes() + "\n");
   test::ScopedEnvironment environment;
   environment.Set("LC_ALL", "C.UTF-8");
   environment.Set("LANGUAGE", "ja");
