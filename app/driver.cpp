@@ -121,7 +121,9 @@ FailureCause CapacityCause(const RunRecord& run) {
     return settings.nRequestedVersion >= FirstUnwrittenVersion ? FailureCause::VersionNotWritten
                                                                 : FailureCause::TextNeedsVersion39;
   }
-  if (settings.nInputErrorCode != 0) return FailureCause::FileUnreadable;
+  if (settings.nInputErrorCode != 0) {
+    return settings.pszInputArg[0] == '\0' ? FailureCause::NoInputFileName : FailureCause::FileUnreadable;
+  }
   if (!settings.bSourceRefused && settings.nSourceLength == 0) return FailureCause::EmptyText;
   if (settings.bAutoExtend == 0 && settings.nRequestedVersion != 0) return FailureCause::TextOverVersion;
   return FailureCause::TextTooLong;

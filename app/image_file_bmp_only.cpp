@@ -12,4 +12,7 @@ int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncode
 
 bool ImageFileIsBinary(const char*) { return true; }
 
+// Every name asks for the one format there is.
+bool ImageNameFallsBackToBmp(const char*) { return false; }
+
 }  // namespace tarvo

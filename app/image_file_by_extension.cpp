@@ -25,6 +25,16 @@ bool EndsWithFolded(const char* name, const char* lowerSuffix) {
   return true;
 }
 
+// The extensions that name a format of the output file.
+constexpr const char* KnownExtensions[] = {".bmp", ".png", ".svg", ".txt"};
+
+bool HasExtension(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const char* part = slash != nullptr ? slash + 1 : name;
+  const char* dot = std::strrchr(part, '.');
+  return dot != nullptr && dot != part;
+}
+
 }  // namespace
 
 ImageFormat ImageFormatOfName(const char* fileName) {
@@ -34,6 +44,14 @@ ImageFormat ImageFormatOfName(const char* fileName) {
 }
 
 bool ImageFileIsBinary(const char* fileName) { return ImageFormatOfName(fileName) != ImageFormat::Svg; }
+
+bool ImageNameFallsBackToBmp(const char* fileName) {
+  if (!HasExtension(fileName)) return false;
+  for (const char* extension : KnownExtensions) {
+    if (EndsWithFolded(fileName, extension)) return false;
+  }
+  return true;
+}
 
 int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
                        const char* fileName, int16_t sidePixels, int16_t reverse) {

@@ -30,6 +30,7 @@ enum class FailureCause : int16_t {
   NoClipboardText,        // the clipboard gave no text
   EmptyText,              // the source text has no byte
   FileUnreadable,         // format: the file name, the system's reason
+  NoInputFileName,        // /IF with nothing after it
   InputIsOutput,          // /OF names the file of /IF
   TextTooLong,            // no version up to 40 holds the text at its level
   TextOverVersion,        // format: the version asked for, which /EN keeps
@@ -39,7 +40,7 @@ enum class FailureCause : int16_t {
   FileNotWritten,         // format: the file name, the system's reason
   ImageToTerminal,        // a BMP or PNG file's bytes would reach a terminal
 };
-constexpr int16_t FailureCauseCount = 14;
+constexpr int16_t FailureCauseCount = 15;
 
 // An option value that falls back or an option that changes nothing; each
 // notice's format takes the argument as given.

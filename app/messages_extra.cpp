@@ -11,9 +11,21 @@ namespace {
 
 // In the order of FailureCause; None has no line.
 const char* const JapaneseCauses[FailureCauseCount] = {
-    nullptr,           CauseNoInput,          CauseNoOutput,        CauseNoClipboardText,   CauseEmptyText,
-    CauseFileUnreadable, CauseInputIsOutput,  CauseTextTooLong,     CauseTextOverVersion,   CauseVersionNotWritten,
-    CauseTextNeedsVersion39, CauseNoOutputFileName, CauseFileNotWritten, CauseImageToTerminal,
+    nullptr,
+    CauseNoInput,
+    CauseNoOutput,
+    CauseNoClipboardText,
+    CauseEmptyText,
+    CauseFileUnreadable,
+    CauseNoInputFileName,
+    CauseInputIsOutput,
+    CauseTextTooLong,
+    CauseTextOverVersion,
+    CauseVersionNotWritten,
+    CauseTextNeedsVersion39,
+    CauseNoOutputFileName,
+    CauseFileNotWritten,
+    CauseImageToTerminal,
 };
 const char* const EnglishCauses[FailureCauseCount] = {
     nullptr,
@@ -22,6 +34,7 @@ const char* const EnglishCauses[FailureCauseCount] = {
     CauseNoClipboardTextEnglish,
     CauseEmptyTextEnglish,
     CauseFileUnreadableEnglish,
+    CauseNoInputFileNameEnglish,
     CauseInputIsOutputEnglish,
     CauseTextTooLongEnglish,
     CauseTextOverVersionEnglish,

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -126,7 +127,7 @@ const std::string& JapaneseCauseLine(const std::string& caseName) {
     {"Version4294967336IsForty", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
     {"DebugAlone", Ja("入力の指定がありません。/ITテキスト か /IFファイル で指定します（/ITHello、/IFnote.txt）。--help を参照してください。\n")},
     {"ITAlone", Ja("テキストが空です。\n")},
-    {"IFAlone", Ja("を読めません：ファイルがありません\n")},
+    {"IFAlone", Ja("入力ファイル名がありません。/IFの後に空白なしで続けます（/IFnote.txt）。\n")},
     {"OFAlone", Ja("出力ファイル名がありません。/OFの後に空白なしで続けます（/OFhello.bmp）。\n")},
     {"MissingInput", Ja("in/missing.txtを読めません：ファイルがありません\n")},
     {"DirectoryInput", Ja("in/adirを読めません：フォルダです\n")},
@@ -389,6 +390,14 @@ BadInputCase WithHints(BadInputCase c, std::string hints) {
   return c;
 }
 
+// The Japanese notice of an argument whose value falls back.
+BadInputCase FallingBack(BadInputCase c, FallbackNotice notice, const std::string& argument) {
+  char line[300];
+  std::snprintf(line, sizeof line, FallbackNoticeIn(UserLanguage::Japanese, notice), argument.c_str());
+  c.standardError += line;
+  return c;
+}
+
 BadInputCase Sized(BadInputCase c, long imageBytes) {
   c.image = Image::Written;
   c.imageBytes = imageBytes;
@@ -448,13 +457,18 @@ std::vector<BadInputCase> Cases() {
       Writes({"ControlAndHighBytesAsOptionLetters", {"/\x01", "/\xFF", "/I\x80x", "/O\x1F", "/ITabc", "/OFx.bmp"},
               "", 0},
              "abc", Size4),
-      Writes({"Size32767FallsBack", {"/ITabc", "/S32767", "/OFx.bmp"}, "", 0}, "abc", Size2),
-      Writes({"Size32768IsNegative", {"/ITabc", "/S32768", "/OFx.bmp"}, "", 0}, "abc", Size2),
-      Writes({"Size65535IsMinusOne", {"/ITabc", "/S65535", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      FallingBack(Writes({"Size32767FallsBack", {"/ITabc", "/S32767", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S32767"),
+      FallingBack(Writes({"Size32768IsNegative", {"/ITabc", "/S32768", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S32768"),
+      FallingBack(Writes({"Size65535IsMinusOne", {"/ITabc", "/S65535", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S65535"),
       Writes({"Size65537IsOne", {"/ITabc", "/S65537", "/OFx.bmp"}, "", 0}, "abc", Size1),
       Writes({"Size65556IsTwenty", {"/ITabc", "/S65556", "/OFx.bmp"}, "", 0}, "abc", Size20),
-      Writes({"Size2147483647", {"/ITabc", "/S2147483647", "/OFx.bmp"}, "", 0}, "abc", Size2),
-      Writes({"Size2147483648Wraps", {"/ITabc", "/S2147483648", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      FallingBack(Writes({"Size2147483647", {"/ITabc", "/S2147483647", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S2147483647"),
+      FallingBack(Writes({"Size2147483648Wraps", {"/ITabc", "/S2147483648", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S2147483648"),
       Writes({"Size4294967297WrapsToOne", {"/ITabc", "/S4294967297", "/OFx.bmp"}, "", 0}, "abc", Size1),
       Writes({"SizeMinus4294967295WrapsToOne", {"/ITabc", "/S-4294967295", "/OFx.bmp"}, "", 0}, "abc", Size1),
       Writes({"Version65538IsTwo", {"/ITabc", "/V65538", "/OFx.bmp"}, "", 0}, "abc", Version2Size4),
@@ -464,7 +478,8 @@ std::vector<BadInputCase> Cases() {
       // Every option letter with nothing after it.
       Writes({"SlashAlone", {"/ITabc", "/OFx.bmp", "/"}, "", 0}, "abc", Size4),
       {"DebugAlone", {"/D"}, DebugAlone, 1},
-      Writes({"EAlone", {"/ITabc", "/OFx.bmp", "/E"}, "", 0}, "abc", Size4),
+      FallingBack(Writes({"EAlone", {"/ITabc", "/OFx.bmp", "/E"}, "", 0}, "abc", Size4),
+                  FallbackNotice::ExtendIgnored, "/E"),
       Writes({"IAlone", {"/ITabc", "/OFx.bmp", "/I"}, "", 0}, "abc", Size4),
       {"ITAlone", {"/OFx.bmp", "/IT"}, Capacity, 2},
       {"IFAlone", {"/ITabc", "/OFx.bmp", "/IF"}, CantOpen(""), 2},
@@ -474,8 +489,10 @@ std::vector<BadInputCase> Cases() {
       Writes({"OAlone", {"/ITabc", "/OFx.bmp", "/O"}, "", 0}, "abc", Size4),
       {"OFAlone", {"/ITabc", "/OF"}, SaveFailed, 3},
       Sized({"RAlone", {"/ITabc", "/OFx.bmp", "/R"}, "", 0}, Size4),
-      Writes({"SAlone", {"/ITabc", "/OFx.bmp", "/S"}, "", 0}, "abc", Size2),
-      Writes({"VAlone", {"/ITabc", "/OFx.bmp", "/V"}, "", 0}, "abc", Size4),
+      FallingBack(Writes({"SAlone", {"/ITabc", "/OFx.bmp", "/S"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S"),
+      FallingBack(Writes({"VAlone", {"/ITabc", "/OFx.bmp", "/V"}, "", 0}, "abc", Size4),
+                  FallbackNotice::Version, "/V"),
       // Input files.
       {"MissingInput", {"/IFin/missing.txt", "/OFx.bmp"}, CantOpen("in/missing.txt"), 2},
       {"DirectoryInput", {"/IFin/adir", "/OFx.bmp"}, CantOpen("in/adir"), 2},

@@ -378,7 +378,9 @@ TEST(DriverHints, AMistakenOptionGetsTheFormThatWorks) {
       {"ValueGiven", {"/ITabc", "def", "/OC"}, "", 0},
       {"LastWordAlone", {"/ITabc", "/OC", "/OF"}, "", 3},
       {"LoneDash", {"/ITabc", "-", "/OC"}, "", 0},
-      {"OtherOptionApart", {"/ITabc", "/V", "3", "/OC"}, "", 0},
+      // The number apart is no hint's; /V without it falls back.
+      {"OtherOptionApart", {"/ITabc", "/V", "3", "/OC"},
+       "/V: the version is 1 to 40, so the smallest that holds the text is chosen\n", 0},
   };
   for (const auto& c : cases) {
     DoubleRun english;
