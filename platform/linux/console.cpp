@@ -22,15 +22,21 @@ class HostConsoleImpl : public Console {
   HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices, HostConsoleImpl* lineOwner)
       : stream_(stream), fd_(fd), notices_(notices), lineOwner_(lineOwner) {}
 
-  // A terminal whose locale reads UTF-8 gets UTF-8; anything else (a pipe, a
-  // file, another character set) gets the bytes as they are.
+  // A pipe or a file gets the bytes as they are, and so does a terminal
+  // whose locale reads Shift_JIS; a UTF-8 terminal gets UTF-8; any other
+  // terminal sees the bytes its character set does not show as characters
+  // escaped, as the user's bytes are, so that no byte of code page 932
+  // reaches it as a C1 control.
   void Write(const char* bytes, size_t count) override {
     KeepOrder();
-    if (utf8Terminal_ < 0) utf8Terminal_ = (OnTerminal() && LocaleCharsetIsUtf8()) ? 1 : 0;
-    if (utf8Terminal_ == 1) {
-      Cp932ToUtf8(bytes, count, WriteToStream, stream_);
-    } else {
+    if (!OnTerminal()) {
       std::fwrite(bytes, 1, count, stream_);
+    } else if (TerminalCharset() == CharacterSet::Utf8) {
+      Cp932ToUtf8(bytes, count, WriteToStream, stream_);
+    } else if (TerminalCharset() == CharacterSet::ShiftJis) {
+      std::fwrite(bytes, 1, count, stream_);
+    } else {
+      WriteEscapingControls(bytes, count, TerminalCharset(), WriteToStream, stream_);
     }
     NoteLineEnd(bytes, count);
   }
@@ -40,11 +46,7 @@ class HostConsoleImpl : public Console {
   void WriteUserBytes(const char* bytes, size_t count) override {
     KeepOrder();
     if (OnTerminal()) {
-      if (!charsetKnown_) {
-        terminalCharset_ = LocaleCharacterSet();
-        charsetKnown_ = true;
-      }
-      WriteEscapingControls(bytes, count, terminalCharset_, WriteToStream, stream_);
+      WriteEscapingControls(bytes, count, TerminalCharset(), WriteToStream, stream_);
     } else {
       std::fwrite(bytes, 1, count, stream_);
     }
@@ -70,6 +72,15 @@ class HostConsoleImpl : public Console {
     return terminal_ == 1;
   }
 
+  // The terminal's character set, the locale's, asked once.
+  CharacterSet TerminalCharset() {
+    if (!charsetKnown_) {
+      terminalCharset_ = LocaleCharacterSet();
+      charsetKnown_ = true;
+    }
+    return terminalCharset_;
+  }
+
   // What standard output holds goes out before anything on another stream,
   // its open line ended on a terminal.
   void KeepOrder() {
@@ -89,8 +100,7 @@ class HostConsoleImpl : public Console {
   HostConsoleImpl* lineOwner_;  // standard output, for standard error; else null
   bool lineOpen_ = false;       // the terminal's last line has no line feed yet
 
-  int terminal_ = -1;      // the stream is a terminal; -1: not yet known
-  int utf8Terminal_ = -1;  // ... whose character set is UTF-8
+  int terminal_ = -1;  // the stream is a terminal; -1: not yet known
   bool charsetKnown_ = false;
   CharacterSet terminalCharset_ = CharacterSet::Ascii;  // the locale's, once known
 };

@@ -1,5 +1,7 @@
 #include "platform/user_language.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -68,10 +70,18 @@ UserLanguage LanguageOfLocale(const LocaleVariables& variables) {
   return chosen;
 }
 
+UserLanguage LanguageOnStandardOutput(UserLanguage chosen, bool terminal, CharacterSet terminalCharset) {
+  const bool showsJapanese = terminalCharset == CharacterSet::Utf8 || terminalCharset == CharacterSet::ShiftJis;
+  return (chosen == UserLanguage::Japanese && terminal && !showsJapanese) ? UserLanguage::English : chosen;
+}
+
 UserLanguage HostUserLanguage() {
   const LocaleVariables variables{std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                                   std::getenv("LANG")};
-  return LanguageOfLocale(variables);
+  const UserLanguage chosen = LanguageOfLocale(variables);
+  // The character set is asked only where it can change the language.
+  if (chosen != UserLanguage::Japanese || isatty(STDOUT_FILENO) == 0) return chosen;
+  return LanguageOnStandardOutput(chosen, true, LocaleCharacterSet());
 }
 
 }  // namespace tarvo

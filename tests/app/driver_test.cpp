@@ -18,6 +18,7 @@
 #include "app/messages.h"
 #include "qr/encode_symbol.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/built_locales.h"
 #include "tests/support/cp932.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/recording_console.h"
@@ -467,6 +468,8 @@ TEST(DriverUserBytes, EveryPrintedValueIsTheUsersBytes) {
 // Standard output on a terminal: the user's control bytes are shown as text
 // and no byte of them drives the terminal; the user's UTF-8 stays UTF-8.
 TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
+  test::BuiltLocales locales;
+  const bool shiftJis = locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS");
   const std::string capacityUtf8 = "ERROR_CAPACITY \nＱＲコードの容量をオーバーしています。";
   const std::string capacityCp932 = std::string(DiagnosticErrorCapacity) + MessageCapacityOver;
   const struct {
@@ -491,19 +494,21 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
            "Could not read \\x1b[2J: No such file or directory\n"},
   };
   for (const auto& c : cases) {
+    if (std::string(c.locale) == "ja_JP.SJIS" && !shiftJis) continue;  // skipped below
     test::TerminalSession terminal;
     test::TerminalOptions options;
     options.standardOutputToPipe = false;
     // Japanese messages on a UTF-8 terminal need LANGUAGE beside C.UTF-8.
     const bool english = std::string(c.locale).compare(0, 2, "en") == 0 || std::string(c.locale) == "C";
-    options.environment = {english ? "LANGUAGE=" : "LANGUAGE=ja", "LC_MESSAGES=", "LANG=",
-                           std::string("LC_ALL=") + c.locale};
+    options.environment = {"LOCPATH=" + locales.Path(), english ? "LANGUAGE=" : "LANGUAGE=ja", "LC_MESSAGES=",
+                           "LANG=", std::string("LC_ALL=") + c.locale};
     ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), c.args, options)) << c.name;
     ASSERT_TRUE(terminal.WaitForExit()) << c.name;
     EXPECT_EQ(terminal.exitStatus, 2) << c.name;
     // The Japanese message's line is ended on the terminal; the English one ends it itself.
     EXPECT_EQ(terminal.TerminalOutput(), english ? c.output : c.output + "\n") << c.name;
   }
+  if (!shiftJis) GTEST_SKIP() << "localedef cannot build a Shift_JIS locale here";
 }
 
 TEST(DriverUserBytes, ATerminalSeesNoControlByteOfTheTrace) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_locales.h"
 #include "tests/support/cp932.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_executable.h"
@@ -421,6 +422,10 @@ std::string OnTerminal(const std::vector<std::string>& environment, int& exitSta
     }
     options.environment.push_back(entry);
   }
+  // Any other variable the case sets (LOCPATH) goes as it is.
+  for (const std::string& given : environment) {
+    if (given.compare(0, 3, "LC_") != 0 && given.compare(0, 4, "LANG") != 0) options.environment.push_back(given);
+  }
   EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
   EXPECT_TRUE(terminal.WaitForExit());
   exitStatus = terminal.exitStatus;
@@ -449,7 +454,15 @@ bool LocaleInstalled(const char* name) {
   return true;
 }
 
+// Japanese reaches a terminal only where its character set shows it; a
+// terminal of another character set (ISO 8859, where the bytes of code page
+// 932 hold C1 controls) or of a locale the machine does not have reads English.
 TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
+  test::BuiltLocales locales;
+  const bool built = locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS") &&
+                     locales.Build("en_US.ISO-8859-1", "en_US", "ISO-8859-1");
+  if (!built) GTEST_SKIP() << "localedef cannot build a Shift_JIS and an ISO 8859-1 locale here";
+  const std::string locpath = "LOCPATH=" + locales.Path();
   // The Japanese message ends without a line feed; on a terminal its line is ended.
   const std::string japanese = Joined(UsageLines, UsageLineCount) + MessageMissingParameters + "\n";
   const std::string english = Joined(UsageLinesEnglish, UsageLineCountEnglish) + MessageMissingParametersEnglish;
@@ -462,21 +475,68 @@ TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
   } cases[] = {
       // English is ASCII: no locale needs to be installed for it.
       {"English", {"LANG=en_US.UTF-8"}, english},
-      {"EnglishShiftJisTerminal", {"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.SJIS"}, english},
+      {"EnglishShiftJisTerminal", {"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.SJIS", locpath}, english},
       {"EnglishLanguageOnUtf8", {"LANGUAGE=en", "LANG=C.UTF-8"}, english},
       {"NoLocale", {}, english},
       {"C", {"LANG=C"}, english},
       {"CUtf8", {"LANG=C.UTF-8"}, english},
       {"JapaneseLanguageOnUtf8", {"LANGUAGE=ja", "LANG=C.UTF-8"}, japaneseUtf8},
-      {"JapaneseShiftJis", {"LANG=ja_JP.SJIS"}, japanese},
-      {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, LocaleInstalled("ja_JP.UTF-8") ? japaneseUtf8 : japanese},
+      {"JapaneseShiftJis", {"LANG=ja_JP.SJIS", locpath}, japanese},
       {"JapaneseMessagesUtf8Characters", {"LC_MESSAGES=ja_JP.UTF-8", "LC_CTYPE=C.UTF-8"}, japaneseUtf8},
+      {"JapaneseLanguageOnIso8859", {"LANGUAGE=ja", "LANG=en_US.ISO-8859-1", locpath}, english},
+      {"JapaneseMessagesIso8859Characters", {"LC_MESSAGES=ja_JP.UTF-8", "LC_CTYPE=en_US.ISO-8859-1", locpath}, english},
+      // A locale the machine lacks names no character set: ASCII, as for the user's bytes.
+      {"JapaneseShiftJisNotInstalled", {"LANG=ja_JP.SJIS"}, english},
+      {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, LocaleInstalled("ja_JP.UTF-8") ? japaneseUtf8 : english},
   };
   for (const auto& c : cases) {
     int exitStatus = -1;
     EXPECT_EQ(OnTerminal(c.environment, exitStatus), c.output) << c.name;
     EXPECT_EQ(exitStatus, 1) << c.name;
   }
+}
+
+// On a terminal whose character set is neither UTF-8 nor Shift_JIS, the
+// texts that have no English twin (the release history, the preview's dark
+// modules) come escaped, as the user's bytes do: no byte from 80h to 9Fh
+// reaches it. A pipe gets the program's bytes as they are.
+TEST(MessageLanguage, AnEightBitTerminalGetsNoC1ControlOfTheProgramsOwnText) {
+  test::BuiltLocales locales;
+  if (!locales.Build("en_US.ISO-8859-1", "en_US", "ISO-8859-1")) {
+    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
+  }
+  const auto hasC1 = [](const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0x80 && b <= 0x9F;
+    });
+  };
+  const std::string locpath = "LOCPATH=" + locales.Path();
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"C", {"LANG=C"}},
+      {"Iso8859", {"LANG=en_US.ISO-8859-1", locpath}},
+      {"JapaneseLanguageOnIso8859", {"LANGUAGE=ja", "LANG=en_US.ISO-8859-1", locpath}},
+  };
+  for (const auto& c : cases) {
+    const test::TempDir dir;
+    int exitStatus = -1;
+    const std::string shown = OnTerminal(c.environment, exitStatus, {"/ITx", "/OF" + dir.Path("o.bmp"), "/D"});
+    EXPECT_EQ(exitStatus, 0) << c.name;
+    EXPECT_FALSE(hasC1(shown)) << c.name << ": " << shown;
+    // The lead byte of ■, the preview's dark module, as text.
+    EXPECT_NE(shown.find("\\x81"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find(UsageLinesEnglish[0]), std::string::npos) << c.name;
+  }
+  test::ScopedEnvironment environment;
+  environment.Set("LANG", "C");
+  const test::TempDir dir;
+  const test::ProcessResult piped = test::RunTarvo({"/ITx", "/OF" + dir.Path("o.bmp"), "/D"});
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_NE(piped.standardOutput.find(std::string(ReleaseHistoryLines[0])), std::string::npos);
+  EXPECT_NE(piped.standardOutput.find(PreviewDarkModule), std::string::npos);
 }
 
 // In the C locale, set or left unset, the terminal is ASCII: every run speaks

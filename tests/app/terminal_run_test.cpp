@@ -252,11 +252,12 @@ TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
 }
 
 // The usage as the terminal shows it, standard output being the terminal.
-std::string UsageOnTerminal(const char* locale) {
+// localePath: the folder of locales the system lacks, or empty.
+std::string UsageOnTerminal(const char* locale, const std::string& localePath = "") {
   TerminalSession terminal;
   TerminalOptions options;
   options.standardOutputToPipe = false;
-  options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + locale};
+  options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + locale, "LOCPATH=" + localePath};
   EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
   EXPECT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.exitStatus, 1);
@@ -282,7 +283,10 @@ TEST(Utf8Console, AUtf8TerminalReadsTheMessagesAsUtf8) {
 }
 
 TEST(Utf8Console, AnotherCharacterSetOrAPipeGetsTheBytesUnchanged) {
-  EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS"), UsageBytes() + "\n");
+  test::BuiltLocales locales;
+  if (locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS")) {
+    EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS", locales.Path()), UsageBytes() + "\n");
+  }
   test::ScopedEnvironment environment;
   environment.Set("LC_ALL", "C.UTF-8");
   environment.Set("LANGUAGE", "ja");
