@@ -22,21 +22,21 @@ class HostConsoleImpl : public Console {
   HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices, HostConsoleImpl* lineOwner)
       : stream_(stream), fd_(fd), notices_(notices), lineOwner_(lineOwner) {}
 
-  // A pipe or a file gets the bytes as they are, and so does a terminal
-  // whose locale reads Shift_JIS; a UTF-8 terminal gets UTF-8; any other
+  // A pipe or a file takes the bytes as they are, as a terminal whose
+  // locale reads Shift_JIS does; a UTF-8 terminal gets UTF-8; any other
   // terminal sees the bytes its character set does not show as characters
   // escaped, as the user's bytes are, so that no byte of code page 932
   // reaches it as a C1 control.
   void Write(const char* bytes, size_t count) override {
     KeepOrder();
-    if (!OnTerminal()) {
+    // The character set the bytes are shown in: a pipe's reader takes code page 932.
+    const CharacterSet shown = OnTerminal() ? TerminalCharset() : CharacterSet::ShiftJis;
+    if (shown == CharacterSet::ShiftJis) {
       std::fwrite(bytes, 1, count, stream_);
-    } else if (TerminalCharset() == CharacterSet::Utf8) {
+    } else if (shown == CharacterSet::Utf8) {
       Cp932ToUtf8(bytes, count, WriteToStream, stream_);
-    } else if (TerminalCharset() == CharacterSet::ShiftJis) {
-      std::fwrite(bytes, 1, count, stream_);
     } else {
-      WriteEscapingControls(bytes, count, TerminalCharset(), WriteToStream, stream_);
+      WriteEscapingControls(bytes, count, shown, WriteToStream, stream_);
     }
     NoteLineEnd(bytes, count);
   }
