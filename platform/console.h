@@ -27,9 +27,10 @@ class Console {
   // the same conversions, its own stream. Standard output is flushed before
   // each write to it, so that the two keep their order on one terminal.
   virtual Console& Notices() = 0;
-  // On a terminal, ends the line that the last text left open (the Japanese
-  // result messages end without a line feed), so that what follows starts a
-  // line of its own; a pipe or a file gets no byte. Called as the run ends.
+  // On a terminal (on MS-DOS a console device), ends the line that the last
+  // text left open (the Japanese result messages end without a line feed),
+  // so that what follows starts a line of its own; a pipe or a file gets no
+  // byte. Called as the run ends.
   virtual void FinishLine() {}
 
  protected:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/text_encoding.h"
 #include "platform/linux/user_language_internal.h"
 
 namespace tarvo {
@@ -55,6 +56,8 @@ UserLanguage FirstChoiceInList(const char* list) {
   }
 }
 
+bool ShowsJapanese(CharacterSet charset) { return charset == CharacterSet::Utf8 || charset == CharacterSet::ShiftJis; }
+
 }  // namespace
 
 UserLanguage LanguageOfLocale(const LocaleVariables& variables) {
@@ -70,18 +73,16 @@ UserLanguage LanguageOfLocale(const LocaleVariables& variables) {
   return chosen;
 }
 
-UserLanguage LanguageOnStandardOutput(UserLanguage chosen, bool terminal, CharacterSet terminalCharset) {
-  const bool showsJapanese = terminalCharset == CharacterSet::Utf8 || terminalCharset == CharacterSet::ShiftJis;
-  return (chosen == UserLanguage::Japanese && terminal && !showsJapanese) ? UserLanguage::English : chosen;
-}
-
 UserLanguage HostUserLanguage() {
   const LocaleVariables variables{std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                                   std::getenv("LANG")};
   const UserLanguage chosen = LanguageOfLocale(variables);
-  // The character set is asked only where it can change the language.
-  if (chosen != UserLanguage::Japanese || isatty(STDOUT_FILENO) == 0) return chosen;
-  return LanguageOnStandardOutput(chosen, true, LocaleCharacterSet());
+  // A pipe or a file takes the code-page-932 bytes as they are; a terminal
+  // whose character set cannot show Japanese reads English.
+  if (chosen == UserLanguage::Japanese && isatty(STDOUT_FILENO) == 1 && !ShowsJapanese(LocaleCharacterSet())) {
+    return UserLanguage::English;
+  }
+  return chosen;
 }
 
 }  // namespace tarvo

@@ -1,7 +1,6 @@
 // The language choice over given variable values, for its tests.
 #pragma once
 
-#include "platform/linux/text_encoding.h"
 #include "platform/user_language.h"
 
 namespace tarvo {
@@ -23,11 +22,5 @@ struct LocaleVariables {
 // decides: Japanese for Japanese, English for any other. A language is the
 // part of a name before '_', '.' or '@' ("en_GB.UTF-8" is "en").
 UserLanguage LanguageOfLocale(const LocaleVariables& variables);
-
-// The language of a run whose locale chose `chosen`: Japanese stays on a
-// pipe or a file, which take the program's code-page-932 bytes as they are,
-// and on a terminal whose character set shows Japanese (UTF-8, Shift_JIS);
-// a terminal of any other character set reads English.
-UserLanguage LanguageOnStandardOutput(UserLanguage chosen, bool terminal, CharacterSet terminalCharset);
 
 }  // namespace tarvo
