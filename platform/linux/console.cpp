@@ -109,13 +109,14 @@ class HostConsoleImpl : public Console {
 
 Console& HostConsole() {
   // Each stream knows the other: standard output its notices, standard
-  // error the line standard output may have left open.
+  // error the line standard output may have left open. The constructor
+  // hands each the other's address, which it only keeps.
   struct Streams {
+    Streams() : output(stdout, STDOUT_FILENO, &error, nullptr), error(stderr, STDERR_FILENO, nullptr, &output) {}
     HostConsoleImpl output;
     HostConsoleImpl error;
   };
-  static Streams streams{{stdout, STDOUT_FILENO, &streams.error, nullptr},
-                         {stderr, STDERR_FILENO, nullptr, &streams.output}};
+  static Streams streams;
   return streams.output;
 }
 
