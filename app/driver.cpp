@@ -10,11 +10,17 @@
 #include "output/cga_renderer.h"
 #include "output/raster.h"
 #include "platform/host.h"
+#include "platform/output_target.h"
 #include "platform/same_file.h"
 #include "qr/encode_symbol.h"
 
 namespace tarvo {
 namespace {
+
+// The module matrix holds the symbols up to version 38 (169 modules a side).
+constexpr int16_t FirstUnwrittenVersion = (MatrixSide - 17 + 3) / 4;
+static_assert(4 * FirstUnwrittenVersion + 17 >= MatrixSide && 4 * FirstUnwrittenVersion + 13 < MatrixSide,
+              "version 39 is the first the matrix cannot hold");
 
 // The bare symbol, without quiet zone and without regard to reversal.
 void PrintPreview(const QrEncoder& enc, Console& console) {
@@ -69,27 +75,32 @@ void SayMessage(const RunSettings& settings, Console& console, const char* messa
   ConsoleWrite(console, InLanguage(settings.eLanguage, message));
 }
 
-// In English a file not written is named, with the system's reason.
-void SaySaveFailed(const RunRecord& run, Console& console) {
-  const char* message = InLanguage(run.settings.eLanguage, MessageSaveFailed);
-  if (message == MessageSaveFailed) {
-    ConsoleWrite(console, message);
+// The line of a cause with its values: the file and the system's reason in
+// the run's language, or the version asked for.
+void SayCauseLine(const RunRecord& run, Console& console, const char* line, FailureCause cause) {
+  const RunSettings& settings = run.settings;
+  if (cause == FailureCause::FileUnreadable) {
+    ConsolePrint(console, line, settings.pszInputArg,
+                 SystemReasonIn(settings.eLanguage, TextFileErrorText(settings.nInputErrorCode)));
+  } else if (cause == FailureCause::FileNotWritten) {
+    ConsolePrint(console, line, settings.pszOutputFile,
+                 SystemReasonIn(settings.eLanguage, OutputFileFailureReason(run.outputFile)));
+  } else if (cause == FailureCause::TextOverVersion) {
+    ConsolePrint(console, line, settings.nRequestedVersion);
   } else {
-    ConsolePrint(console, message, run.settings.pszOutputFile, OutputFileFailureReason(run.outputFile));
+    ConsoleWrite(console, line);
   }
 }
 
-// The message of a failure: where the language has a message that names its
-// cause, that one, else the program's own message.
-void SayFailure(const RunSettings& settings, Console& console, const char* message, FailureCause cause) {
-  const char* named = CauseMessageIn(settings.eLanguage, cause);
-  if (named == nullptr) {
-    SayMessage(settings, console, message);
-  } else if (cause == FailureCause::FileUnreadable) {
-    ConsolePrint(console, named, settings.pszInputArg, TextFileErrorText(settings.nInputErrorCode));
-  } else {
-    ConsoleWrite(console, named);
-  }
+// The message of a failure. English says the line that names the cause in
+// place of the program's own message; Japanese says its own message as it
+// stands and the cause's line beside it, on the notices.
+void SayFailure(const RunRecord& run, Console& console, const char* message, FailureCause cause) {
+  const RunSettings& settings = run.settings;
+  const char* line = CauseMessageIn(settings.eLanguage, cause);
+  const bool english = settings.eLanguage == UserLanguage::English;
+  if (line == nullptr || !english) SayMessage(settings, console, message);
+  if (line != nullptr) SayCauseLine(run, english ? console : console.Notices(), line, cause);
 }
 
 // Why the run has no source text or no output.
@@ -104,11 +115,26 @@ FailureCause MissingCause(const RunSettings& settings) {
   return FailureCause::None;
 }
 
-// Why the source text could not be encoded, where it is not its length.
-FailureCause EncodeFailureCause(const RunSettings& settings) {
-  if (settings.nInputErrorCode != 0) return FailureCause::FileUnreadable;
+// Why the source text has no symbol that is written: it could not be
+// encoded at all, or only in a version the module matrix does not hold.
+FailureCause CapacityCause(const RunRecord& run) {
+  const RunSettings& settings = run.settings;
+  if (run.encoder.m_nSideModules >= MatrixSide) {
+    return settings.nRequestedVersion >= FirstUnwrittenVersion ? FailureCause::VersionNotWritten
+                                                                : FailureCause::TextNeedsVersion39;
+  }
+  if (settings.nInputErrorCode != 0) {
+    return settings.pszInputArg[0] == '\0' ? FailureCause::NoInputFileName : FailureCause::FileUnreadable;
+  }
   if (!settings.bSourceRefused && settings.nSourceLength == 0) return FailureCause::EmptyText;
-  return FailureCause::None;
+  if (settings.bAutoExtend == 0 && settings.nRequestedVersion != 0) return FailureCause::TextOverVersion;
+  return FailureCause::TextTooLong;
+}
+
+FailureCause WriteCause(const RunRecord& run) {
+  if (run.bImageToTerminal) return FailureCause::ImageToTerminal;
+  if (run.settings.pszOutputFile[0] == '\0') return FailureCause::NoOutputFileName;
+  return FailureCause::FileNotWritten;
 }
 
 // Writing the image over the input file would destroy the run's own text.
@@ -118,13 +144,18 @@ bool InputIsOutput(const RunSettings& settings) {
          NameReachesInputFile(settings.inputFile, settings.pszOutputFile);
 }
 
+// A BMP or PNG file's bytes are no text: a terminal would take them as
+// controls. Text formats may go.
+bool ImageWouldReachTerminal(const RunSettings& settings) {
+  return ImageFileIsBinary(settings.pszOutputFile) && OutputLeadsToTerminal(settings.pszOutputFile);
+}
+
 void PrintResultMessage(int16_t result, const RunRecord& run, Console& console) {
-  const RunSettings& settings = run.settings;
   if (result == ResultCapacityOver) {
-    SayFailure(settings, console, MessageCapacityOver, EncodeFailureCause(settings));
+    SayFailure(run, console, MessageCapacityOver, CapacityCause(run));
   } else if (result == ResultFileNotWritten) {
-    SaySaveFailed(run, console);
-  } else if (settings.bDebug == 1) {
+    SayFailure(run, console, MessageSaveFailed, WriteCause(run));
+  } else if (run.settings.bDebug == 1) {
     ConsoleWrite(console, TraceMain07);
   }
 }
@@ -154,6 +185,11 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
   if (s.bDebug == 1) PrintPreview(run.encoder, console);
 
   const int16_t side = ImageSidePixels(run.encoder, s.nModuleSize);
+  if ((s.nOutputFlags & OutputBmpFile) != 0 && ImageWouldReachTerminal(s)) {
+    run.bImageToTerminal = 1;
+    ConsoleWrite(console, DiagnosticBitmapError);
+    return ResultFileNotWritten;
+  }
   if ((s.nOutputFlags & OutputBmpFile) != 0 &&
       !WriteImageFile(run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile, side,
                       s.bReverse)) {
@@ -203,14 +239,14 @@ int16_t RunDriver(RunRecord& run, const Machine& machine, int argc, const char* 
   AssembleSourceText(s, run.source, console, machine.systemManager);
   if (s.pszSourceText == nullptr || s.nOutputFlags == 0) {
     if (s.bDebug == 1) ConsoleWrite(console, TraceMain03);
-    SayFailure(s, console, MessageMissingInputOrOutput, MissingCause(s));
+    SayFailure(run, console, MessageMissingInputOrOutput, MissingCause(s));
     FreeSourceText(s);
     return ResultMissingInputOrOutput;
   }
   // Refused as a file that could not be written, before anything is.
   if (InputIsOutput(s)) {
     ConsoleWrite(console, DiagnosticBitmapError);
-    SayFailure(s, console, MessageSaveFailed, FailureCause::InputIsOutput);
+    SayFailure(run, console, MessageSaveFailed, FailureCause::InputIsOutput);
     FreeSourceText(s);
     return ResultFileNotWritten;
   }
@@ -235,7 +271,9 @@ int DriverMain(int argc, char** argv) {
   LendHostHeapRoom(run.encoder.m_byModuleData, sizeof run.encoder.m_byModuleData);
   const Machine machine{HostConsole(), HostVideoMemory(), HostSystemManager(), HostTerminalScreen(),
                         HostUserLanguage()};
-  return RunDriver(run, machine, argc, argv);
+  const int16_t result = RunDriver(run, machine, argc, argv);
+  machine.console.FinishLine();
+  return result;
 }
 
 }  // namespace tarvo

@@ -30,6 +30,8 @@ struct RunRecord {
   QrEncoder encoder;  // left to its storage: zero when static, and when value-initialised
   FileWriteBuffer fileBuffer;
   OutputFile outputFile;  // the BMP file being written; after a failure, its reason
+  // 1 when the image was not written since its name leads to a terminal.
+  int16_t bImageToTerminal = 0;
 };
 
 // The parts of the machine a run uses, and the language its user reads.

@@ -10,4 +10,9 @@ int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncode
   return WriteBmpFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
 }
 
+bool ImageFileIsBinary(const char*) { return true; }
+
+// Every name asks for the one format there is.
+bool ImageNameFallsBackToBmp(const char*) { return false; }
+
 }  // namespace tarvo

@@ -26,6 +26,16 @@ bool EndsWithFolded(const char* name, const char* lowerSuffix) {
   return true;
 }
 
+// The extensions that name a format of the output file.
+constexpr const char* KnownExtensions[] = {".bmp", ".png", ".svg", ".txt"};
+
+bool HasExtension(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const char* part = slash != nullptr ? slash + 1 : name;
+  const char* dot = std::strrchr(part, '.');
+  return dot != nullptr && dot != part;
+}
+
 }  // namespace
 
 ImageFormat ImageFormatOfName(const char* fileName) {
@@ -33,6 +43,16 @@ ImageFormat ImageFormatOfName(const char* fileName) {
   if (EndsWithFolded(fileName, ".svg")) return ImageFormat::Svg;
   if (EndsWithFolded(fileName, ".txt")) return ImageFormat::Text;
   return ImageFormat::Bmp;
+}
+
+bool ImageFileIsBinary(const char* fileName) { return ImageFormatOfName(fileName) != ImageFormat::Svg; }
+
+bool ImageNameFallsBackToBmp(const char* fileName) {
+  if (!HasExtension(fileName)) return false;
+  for (const char* extension : KnownExtensions) {
+    if (EndsWithFolded(fileName, extension)) return false;
+  }
+  return true;
 }
 
 int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,

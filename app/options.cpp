@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/hints.h"
+#include "app/image_file.h"
 #include "app/messages.h"
 #include "app/source_text.h"
 
@@ -13,8 +14,20 @@ namespace {
 // Option letters are the same in either case; only ASCII letters fold.
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-int16_t InRangeOr(int16_t value, int16_t low, int16_t high, int16_t fallback) {
-  return (value < low || value > high) ? fallback : value;
+// The notice that an argument's value fell back, or that the argument
+// changes nothing; a build without notices says none.
+void SayFallback(const RunSettings& settings, Console& console, FallbackNotice notice, const char* argument) {
+  const char* format = FallbackNoticeIn(settings.eLanguage, notice);
+  if (format != nullptr) ConsolePrint(console.Notices(), format, argument);
+}
+
+// The option's number where it lies in low-high, else the fallback, said aloud.
+int16_t InRangeOr(const RunSettings& settings, Console& console, const char* argument, int16_t low, int16_t high,
+                  int16_t fallback, FallbackNotice notice) {
+  const int16_t value = ReadOptionNumber(argument + 2);
+  if (value >= low && value <= high) return value;
+  SayFallback(settings, console, notice, argument);
+  return fallback;
 }
 
 int16_t IsWhiteSpace(char c) {
@@ -57,7 +70,7 @@ void CheckTagOption(RunSettings& settings, const char* argument) {
   }
 }
 
-void CheckOutputOption(RunSettings& settings, const char* argument) {
+void CheckOutputOption(RunSettings& settings, Console& console, const char* argument) {
   switch (FoldCase(argument[2])) {
     case 'C':
       settings.nOutputFlags = static_cast<int16_t>(settings.nOutputFlags | OutputCgaScreen);
@@ -65,6 +78,9 @@ void CheckOutputOption(RunSettings& settings, const char* argument) {
     case 'F':
       settings.pszOutputFile = argument + 3;
       settings.nOutputFlags = static_cast<int16_t>(settings.nOutputFlags | OutputBmpFile);
+      if (ImageNameFallsBackToBmp(settings.pszOutputFile)) {
+        SayFallback(settings, console, FallbackNotice::ImageFormat, argument);
+      }
       break;
     default:
       break;
@@ -115,14 +131,17 @@ int16_t ReadOptionNumber(const char* text) {
 void CheckCommandlineParam(RunSettings& settings, Console& console, const char* argument) {
   if (settings.bDebug == 1) ConsolePrint(console, TraceCheckCommandlineParam, argument);
   if (argument[0] != '/') return;
-  const char* value = argument + 2;
   switch (FoldCase(argument[1])) {
     case 'D':
       settings.bDebug = 1;
       break;
     case 'E':
-      // Auto-extension can only be switched off.
-      if (FoldCase(argument[2]) == 'N') settings.bAutoExtend = 0;
+      // Auto-extension can only be switched off; /EY keeps it.
+      if (FoldCase(argument[2]) == 'N') {
+        settings.bAutoExtend = 0;
+      } else if (FoldCase(argument[2]) != 'Y') {
+        SayFallback(settings, console, FallbackNotice::ExtendIgnored, argument);
+      }
       break;
     case 'I':
       CheckInputOption(settings, argument);
@@ -131,22 +150,22 @@ void CheckCommandlineParam(RunSettings& settings, Console& console, const char* 
       CheckTagOption(settings, argument);
       break;
     case 'L':
-      settings.nEccLevel = InRangeOr(ReadOptionNumber(value), 0, 3, 1);
+      settings.nEccLevel = InRangeOr(settings, console, argument, 0, 3, 1, FallbackNotice::Level);
       break;
     case 'M':
-      settings.nRequestedMask = InRangeOr(ReadOptionNumber(value), 0, 7, -1);
+      settings.nRequestedMask = InRangeOr(settings, console, argument, 0, 7, -1, FallbackNotice::Mask);
       break;
     case 'O':
-      CheckOutputOption(settings, argument);
+      CheckOutputOption(settings, console, argument);
       break;
     case 'R':
       settings.bReverse = 1;
       break;
     case 'S':
-      settings.nModuleSize = InRangeOr(ReadOptionNumber(value), 1, 20, 2);
+      settings.nModuleSize = InRangeOr(settings, console, argument, 1, 20, 2, FallbackNotice::ModuleSize);
       break;
     case 'V':
-      settings.nRequestedVersion = InRangeOr(ReadOptionNumber(value), 1, 40, 0);
+      settings.nRequestedVersion = InRangeOr(settings, console, argument, 1, 40, 0, FallbackNotice::Version);
       break;
     default:
       break;

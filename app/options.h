@@ -9,8 +9,11 @@
 
 namespace tarvo {
 
-// Examines one argument and changes the settings; unlisted arguments and
-// out-of-range values fall back silently.
+// Examines one argument and changes the settings. Unlisted arguments are
+// passed over; an out-of-range value falls back, an /E that is neither /EN
+// nor /EY changes nothing and an /OF name of an unknown extension gets a BMP
+// file, each said by a notice on the console's notices in the run's language
+// (where the build carries the notices).
 void CheckCommandlineParam(RunSettings& settings, Console& console, const char* argument);
 
 // What an argument asks for before any run: "/?", "-h" and "--help" the

@@ -8,8 +8,10 @@ namespace tarvo {
 class Console {
  public:
   // Writes the program's own text, code-page-932 bytes (plain ASCII in
-  // English), to standard output: unchanged, or as UTF-8 on a terminal whose
-  // locale's character set is UTF-8.
+  // English), to standard output: unchanged on a pipe, a file or a terminal
+  // whose locale's character set is Shift_JIS, as UTF-8 on a UTF-8 terminal,
+  // and on a terminal of any other character set with the bytes it does not
+  // show as characters escaped as the user's bytes are.
   virtual void Write(const char* bytes, size_t count) = 0;
   // Writes bytes that came from the user (a file name, an argument, the
   // source text, a piece of a file) as they came, never converted; on a
@@ -25,6 +27,11 @@ class Console {
   // the same conversions, its own stream. Standard output is flushed before
   // each write to it, so that the two keep their order on one terminal.
   virtual Console& Notices() = 0;
+  // On a terminal (on MS-DOS a console device), ends the line that the last
+  // text left open (the Japanese result messages end without a line feed),
+  // so that what follows starts a line of its own; a pipe or a file gets no
+  // byte. Called as the run ends.
+  virtual void FinishLine() {}
 
  protected:
   // Never deleted through this interface: a machine's consoles are static

@@ -13,7 +13,9 @@ enum class UserLanguage : int16_t { Japanese = 0, English = 1 };
 // for LC_MESSAGES: LANGUAGE first, unless the locale is C or POSIX; then
 // LC_ALL, LC_MESSAGES and LANG. Japanese only where they ask for Japanese;
 // English everywhere else, an unset locale included. No locale needs to be
-// installed. On MS-DOS always Japanese.
+// installed for English; Japanese on a terminal needs the locale's character
+// set to show it (UTF-8 or Shift_JIS), else the terminal reads English. On
+// MS-DOS always Japanese.
 UserLanguage HostUserLanguage();
 
 }  // namespace tarvo

@@ -28,16 +28,25 @@ Console& StandardErrorConsole();
 class DosConsole final : public Console {
  public:
   explicit constexpr DosConsole(uint16_t handle) : handle_(handle) {}
-  void Write(const char* bytes, size_t count) override { WriteInTextMode(bytes, count, WriteToHandle, &handle_); }
+  void Write(const char* bytes, size_t count) override { WriteNotingLineEnd(bytes, count); }
   // The user's bytes as they came, as a redirected standard output gets them.
-  void WriteUserBytes(const char* bytes, size_t count) override {
-    WriteInTextMode(bytes, count, WriteToHandle, &handle_);
-  }
+  void WriteUserBytes(const char* bytes, size_t count) override { WriteNotingLineEnd(bytes, count); }
   void WaitForKey() override { ReadKeyWithoutEcho(); }
   Console& Notices() override { return StandardErrorConsole(); }
+  // A console device (the screen) gets the line's end; a file or a pipe
+  // that the shell redirects to keeps the bytes as they are.
+  void FinishLine() override {
+    if (lineOpen_ && (DeviceInformation(handle_) & DosDeviceBit) != 0) WriteNotingLineEnd("\n", 1);
+  }
 
  private:
+  void WriteNotingLineEnd(const char* bytes, size_t count) {
+    WriteInTextMode(bytes, count, WriteToHandle, &handle_);
+    if (count > 0) lineOpen_ = bytes[count - 1] != '\n';
+  }
+
   uint16_t handle_;
+  bool lineOpen_ = false;  // the last byte written was no line feed
 };
 
 Console& StandardErrorConsole() {

@@ -32,6 +32,13 @@ int16_t SeekHandle(uint16_t handle, uint16_t method, uint32_t& position) {
   return 1;
 }
 
+uint16_t DeviceInformation(uint16_t handle) {
+  DosRegisters info;
+  info.ax = DosDeviceInformation;
+  info.bx = handle;
+  return CallDos(info) ? 0 : info.dx;
+}
+
 uint16_t DataSegment() {
   uint16_t segment = 0;
   asm volatile("movw %%ds, %0" : "=r"(segment));

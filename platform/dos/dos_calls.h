@@ -47,6 +47,10 @@ constexpr uint16_t DosFileNotFound = 2;
 // error code then in ax.
 int16_t CallDos(DosRegisters& registers);
 
+// The handle's device information word (INT 21h AX=4400h); 0, a file's
+// word, when DOS cannot tell.
+uint16_t DeviceInformation(uint16_t handle);
+
 // INT 21h AH=42h: moves the handle's position by 0 bytes from where the
 // method (AL) says; 1 when DOS took the call, with the new position.
 int16_t SeekHandle(uint16_t handle, uint16_t method, uint32_t& position);

@@ -53,15 +53,6 @@ int16_t HasWildcard(const char* name) {
   return 0;
 }
 
-// The handle's device information word (INT 21h AX=4400h); 0, a file's
-// word, when DOS cannot tell.
-uint16_t DeviceInformation(uint16_t handle) {
-  DosRegisters info;
-  info.ax = DosDeviceInformation;
-  info.bx = handle;
-  return CallDos(info) ? 0 : info.dx;
-}
-
 // A device the name opens (NUL, NUL.BMP, C:\NUL, CON, PRN ...) is written
 // directly, switched to raw mode so that its bytes pass unchanged, as a
 // binary file's do; -1 when the name is no device, or cannot be opened.

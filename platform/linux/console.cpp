@@ -19,18 +19,26 @@ void WriteToStream(void* stream, const char* bytes, size_t count) {
 // standard error.
 class HostConsoleImpl : public Console {
  public:
-  HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices) : stream_(stream), fd_(fd), notices_(notices) {}
+  HostConsoleImpl(FILE* stream, int fd, HostConsoleImpl* notices, HostConsoleImpl* lineOwner)
+      : stream_(stream), fd_(fd), notices_(notices), lineOwner_(lineOwner) {}
 
-  // A terminal whose locale reads UTF-8 gets UTF-8; anything else (a pipe, a
-  // file, another character set) gets the bytes as they are.
+  // A pipe or a file takes the bytes as they are, as a terminal whose
+  // locale reads Shift_JIS does; a UTF-8 terminal gets UTF-8; any other
+  // terminal sees the bytes its character set does not show as characters
+  // escaped, as the user's bytes are, so that no byte of code page 932
+  // reaches it as a C1 control.
   void Write(const char* bytes, size_t count) override {
     KeepOrder();
-    if (utf8Terminal_ < 0) utf8Terminal_ = (OnTerminal() && LocaleCharsetIsUtf8()) ? 1 : 0;
-    if (utf8Terminal_ == 1) {
+    // The character set the bytes are shown in: a pipe's reader takes code page 932.
+    const CharacterSet shown = OnTerminal() ? TerminalCharset() : CharacterSet::ShiftJis;
+    if (shown == CharacterSet::ShiftJis) {
+      std::fwrite(bytes, 1, count, stream_);
+    } else if (shown == CharacterSet::Utf8) {
       Cp932ToUtf8(bytes, count, WriteToStream, stream_);
     } else {
-      std::fwrite(bytes, 1, count, stream_);
+      WriteEscapingControls(bytes, count, shown, WriteToStream, stream_);
     }
+    NoteLineEnd(bytes, count);
   }
 
   // The user's bytes in their own encoding; a terminal sees as text every
@@ -38,14 +46,17 @@ class HostConsoleImpl : public Console {
   void WriteUserBytes(const char* bytes, size_t count) override {
     KeepOrder();
     if (OnTerminal()) {
-      if (!charsetKnown_) {
-        terminalCharset_ = LocaleCharacterSet();
-        charsetKnown_ = true;
-      }
-      WriteEscapingControls(bytes, count, terminalCharset_, WriteToStream, stream_);
+      WriteEscapingControls(bytes, count, TerminalCharset(), WriteToStream, stream_);
     } else {
       std::fwrite(bytes, 1, count, stream_);
     }
+    NoteLineEnd(bytes, count);
+  }
+
+  void FinishLine() override {
+    if (!lineOpen_) return;
+    std::fputc('\n', stream_);
+    lineOpen_ = false;
   }
 
   void WaitForKey() override {
@@ -61,17 +72,35 @@ class HostConsoleImpl : public Console {
     return terminal_ == 1;
   }
 
-  // What standard output holds goes out before anything on another stream.
+  // The terminal's character set, the locale's, asked once.
+  CharacterSet TerminalCharset() {
+    if (!charsetKnown_) {
+      terminalCharset_ = LocaleCharacterSet();
+      charsetKnown_ = true;
+    }
+    return terminalCharset_;
+  }
+
+  // What standard output holds goes out before anything on another stream,
+  // its open line ended on a terminal.
   void KeepOrder() {
-    if (stream_ != stdout) std::fflush(stdout);
+    if (lineOwner_ == nullptr) return;
+    lineOwner_->FinishLine();
+    std::fflush(stdout);
+  }
+
+  // Only a terminal's line is ended; the bytes of a pipe or a file stay.
+  void NoteLineEnd(const char* bytes, size_t count) {
+    if (count > 0 && OnTerminal()) lineOpen_ = bytes[count - 1] != '\n';
   }
 
   FILE* stream_;
   int fd_;
   HostConsoleImpl* notices_;  // null for standard error itself
+  HostConsoleImpl* lineOwner_;  // standard output, for standard error; else null
+  bool lineOpen_ = false;       // the terminal's last line has no line feed yet
 
-  int terminal_ = -1;      // the stream is a terminal; -1: not yet known
-  int utf8Terminal_ = -1;  // ... whose character set is UTF-8
+  int terminal_ = -1;  // the stream is a terminal; -1: not yet known
   bool charsetKnown_ = false;
   CharacterSet terminalCharset_ = CharacterSet::Ascii;  // the locale's, once known
 };
@@ -79,9 +108,16 @@ class HostConsoleImpl : public Console {
 }  // namespace
 
 Console& HostConsole() {
-  static HostConsoleImpl notices(stderr, STDERR_FILENO, nullptr);
-  static HostConsoleImpl console(stdout, STDOUT_FILENO, &notices);
-  return console;
+  // Each stream knows the other: standard output its notices, standard
+  // error the line standard output may have left open. The constructor
+  // hands each the other's address, which it only keeps.
+  struct Streams {
+    Streams() : output(stdout, STDOUT_FILENO, &error, nullptr), error(stderr, STDERR_FILENO, nullptr, &output) {}
+    HostConsoleImpl output;
+    HostConsoleImpl error;
+  };
+  static Streams streams;
+  return streams.output;
 }
 
 }  // namespace tarvo

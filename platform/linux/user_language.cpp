@@ -1,8 +1,11 @@
 #include "platform/user_language.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/text_encoding.h"
 #include "platform/linux/user_language_internal.h"
 
 namespace tarvo {
@@ -53,6 +56,8 @@ UserLanguage FirstChoiceInList(const char* list) {
   }
 }
 
+bool ShowsJapanese(CharacterSet charset) { return charset == CharacterSet::Utf8 || charset == CharacterSet::ShiftJis; }
+
 }  // namespace
 
 UserLanguage LanguageOfLocale(const LocaleVariables& variables) {
@@ -71,7 +76,13 @@ UserLanguage LanguageOfLocale(const LocaleVariables& variables) {
 UserLanguage HostUserLanguage() {
   const LocaleVariables variables{std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                                   std::getenv("LANG")};
-  return LanguageOfLocale(variables);
+  const UserLanguage chosen = LanguageOfLocale(variables);
+  // A pipe or a file takes the code-page-932 bytes as they are; a terminal
+  // whose character set cannot show Japanese reads English.
+  if (chosen == UserLanguage::Japanese && isatty(STDOUT_FILENO) == 1 && !ShowsJapanese(LocaleCharacterSet())) {
+    return UserLanguage::English;
+  }
+  return chosen;
 }
 
 }  // namespace tarvo

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "app/hints.h"
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/cp932.h"
 #include "tests/support/kernel_setting.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +109,57 @@ struct BadInputCase {
   bool standardOutputClosed = false;
   std::string standardError;  // the hints
 };
+
+// The line that names the cause of each failing case, which a Japanese run
+// says on standard error after the program's own message.
+const std::string& JapaneseCauseLine(const std::string& caseName) {
+  const auto Ja = [](const char* utf8) { return test::ToCp932(utf8); };
+  static const std::map<std::string, std::string> lines = {
+    {"HundredKilobyteText", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"HundredKilobyteOutputName", std::string(100000, 'a') + Ja("に書き込めません：名前が長すぎます\n")},
+    {"EmptyArgumentAlone", Ja("入力の指定がありません。/ITテキスト か /IFファイル で指定します（/ITHello、/IFnote.txt）。--help を参照してください。\n")},
+    {"InputAsOutput", Ja("入力ファイルと出力ファイルが同じです。ファイルはそのままで、何も書き込みません。\n")},
+    {"InputAsOutputByAnotherPath", Ja("入力ファイルと出力ファイルが同じです。ファイルはそのままで、何も書き込みません。\n")},
+    {"InputAsOutputThroughASymbolicLink", Ja("入力ファイルと出力ファイルが同じです。ファイルはそのままで、何も書き込みません。\n")},
+    {"InputThroughASymbolicLinkAsOutput", Ja("入力ファイルと出力ファイルが同じです。ファイルはそのままで、何も書き込みません。\n")},
+    {"InputAsOutputThroughAHardLink", Ja("入力ファイルと出力ファイルが同じです。ファイルはそのままで、何も書き込みません。\n")},
+    {"InputAsOutputWithATag", Ja("入力ファイルと出力ファイルが同じです。ファイルはそのままで、何も書き込みません。\n")},
+    {"Version4294967336IsForty", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"DebugAlone", Ja("入力の指定がありません。/ITテキスト か /IFファイル で指定します（/ITHello、/IFnote.txt）。--help を参照してください。\n")},
+    {"ITAlone", Ja("テキストが空です。\n")},
+    {"IFAlone", Ja("入力ファイル名がありません。/IFの後に空白なしで続けます（/IFnote.txt）。\n")},
+    {"OFAlone", Ja("出力ファイル名がありません。/OFの後に空白なしで続けます（/OFhello.bmp）。\n")},
+    {"MissingInput", Ja("in/missing.txtを読めません：ファイルがありません\n")},
+    {"DirectoryInput", Ja("in/adirを読めません：フォルダです\n")},
+    {"UnreadableInput", Ja("in/unreadable.txtを読めません：アクセスが拒否されました\n")},
+    {"EmptyInput", Ja("テキストが空です。\n")},
+    {"Input32767Bytes", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"Input32768Bytes", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"Input70Kilobytes", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"InputAllNul", Ja("テキストが空です。\n")},
+    {"InputDevZero", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"InputSparseThreeGigabytes", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"InputReadErrorDocomo", Ja("/proc/self/memを読めません：入出力エラーです\n")},
+    {"OutputDirectory", Ja("out/adirに書き込めません：フォルダです\n")},
+    {"OutputInMissingDirectory", Ja("out/missing/x.bmpに書き込めません：ファイルがありません\n")},
+    {"OutputInReadOnlyDirectory", Ja("out/ro/new.bmpに書き込めません：アクセスが拒否されました\n")},
+    {"OutputReadOnlyFile", Ja("out/readonly.bmpに書き込めません：アクセスが拒否されました\n")},
+    {"OutputDevFull", Ja("/dev/fullに書き込めません：ディスクの空きがありません\n")},
+    {"NewOutputUnderFileSizeLimit", Ja("x.bmpに書き込めません：ファイルが大きすぎます\n")},
+    {"ExistingOutputUnderFileSizeLimit", Ja("out/old.bmpに書き込めません：ファイルが大きすぎます\n")},
+    {"SymlinkUnderFileSizeLimit", Ja("out/link.bmpに書き込めません：ファイルが大きすぎます\n")},
+    {"OutputForeignLinkInStickyDirectory", Ja("out/sticky/x.bmpに書き込めません：アクセスが拒否されました\n")},
+    {"OutputReadOnlyFileAsRoot", Ja("out/readonly.bmpに書き込めません：アクセスが拒否されました\n")},
+    {"ExistingOutputWithNoRoomAndNoInode", Ja("full/old.bmpに書き込めません：ディスクの空きがありません\n")},
+    {"WritableFileInReadOnlyDirectoryUnderFileSizeLimit", Ja("out/ro/old.bmpに書き込めません：ファイルが大きすぎます\n")},
+    {"ExistingOutputOnFullFileSystem", Ja("full/old.bmpに書き込めません：ディスクの空きがありません\n")},
+    {"TerminalControlsInANameThroughAPipe", "in/\x1b]52;c;b3duZWQ=\x07\x1b[2J" + Ja("を読めません：ファイルがありません\n")},
+    {"C1ControlsInANameThroughAPipe", "in/\xc2\x9b\x9b\x7f\r" + Ja("を読めません：ファイルがありません\n")},
+  };
+  static const std::string none;
+  const auto found = lines.find(caseName);
+  return found != lines.end() ? found->second : none;
+}
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -298,7 +351,7 @@ TEST_P(BadInput, EndsAsSpecifiedAndLosesNoFile) {
   } else if (!c.standardOutputClosed) {
     EXPECT_EQ(r.standardOutput, c.output);
   }
-  EXPECT_EQ(r.standardError, c.standardError);
+  EXPECT_EQ(r.standardError, c.standardError + JapaneseCauseLine(c.name));
 
   // Nothing appears, disappears or changes kind; every old file keeps its
   // bytes, except the one the image was written to.
@@ -334,6 +387,14 @@ BadInputCase Writes(BadInputCase c, std::string text, long imageBytes = 0) {
 
 BadInputCase WithHints(BadInputCase c, std::string hints) {
   c.standardError = std::move(hints);
+  return c;
+}
+
+// The Japanese notice of an argument whose value falls back.
+BadInputCase FallingBack(BadInputCase c, FallbackNotice notice, const std::string& argument) {
+  char line[300];
+  std::snprintf(line, sizeof line, FallbackNoticeIn(UserLanguage::Japanese, notice), argument.c_str());
+  c.standardError += line;
   return c;
 }
 
@@ -396,13 +457,18 @@ std::vector<BadInputCase> Cases() {
       Writes({"ControlAndHighBytesAsOptionLetters", {"/\x01", "/\xFF", "/I\x80x", "/O\x1F", "/ITabc", "/OFx.bmp"},
               "", 0},
              "abc", Size4),
-      Writes({"Size32767FallsBack", {"/ITabc", "/S32767", "/OFx.bmp"}, "", 0}, "abc", Size2),
-      Writes({"Size32768IsNegative", {"/ITabc", "/S32768", "/OFx.bmp"}, "", 0}, "abc", Size2),
-      Writes({"Size65535IsMinusOne", {"/ITabc", "/S65535", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      FallingBack(Writes({"Size32767FallsBack", {"/ITabc", "/S32767", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S32767"),
+      FallingBack(Writes({"Size32768IsNegative", {"/ITabc", "/S32768", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S32768"),
+      FallingBack(Writes({"Size65535IsMinusOne", {"/ITabc", "/S65535", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S65535"),
       Writes({"Size65537IsOne", {"/ITabc", "/S65537", "/OFx.bmp"}, "", 0}, "abc", Size1),
       Writes({"Size65556IsTwenty", {"/ITabc", "/S65556", "/OFx.bmp"}, "", 0}, "abc", Size20),
-      Writes({"Size2147483647", {"/ITabc", "/S2147483647", "/OFx.bmp"}, "", 0}, "abc", Size2),
-      Writes({"Size2147483648Wraps", {"/ITabc", "/S2147483648", "/OFx.bmp"}, "", 0}, "abc", Size2),
+      FallingBack(Writes({"Size2147483647", {"/ITabc", "/S2147483647", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S2147483647"),
+      FallingBack(Writes({"Size2147483648Wraps", {"/ITabc", "/S2147483648", "/OFx.bmp"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S2147483648"),
       Writes({"Size4294967297WrapsToOne", {"/ITabc", "/S4294967297", "/OFx.bmp"}, "", 0}, "abc", Size1),
       Writes({"SizeMinus4294967295WrapsToOne", {"/ITabc", "/S-4294967295", "/OFx.bmp"}, "", 0}, "abc", Size1),
       Writes({"Version65538IsTwo", {"/ITabc", "/V65538", "/OFx.bmp"}, "", 0}, "abc", Version2Size4),
@@ -412,7 +478,8 @@ std::vector<BadInputCase> Cases() {
       // Every option letter with nothing after it.
       Writes({"SlashAlone", {"/ITabc", "/OFx.bmp", "/"}, "", 0}, "abc", Size4),
       {"DebugAlone", {"/D"}, DebugAlone, 1},
-      Writes({"EAlone", {"/ITabc", "/OFx.bmp", "/E"}, "", 0}, "abc", Size4),
+      FallingBack(Writes({"EAlone", {"/ITabc", "/OFx.bmp", "/E"}, "", 0}, "abc", Size4),
+                  FallbackNotice::ExtendIgnored, "/E"),
       Writes({"IAlone", {"/ITabc", "/OFx.bmp", "/I"}, "", 0}, "abc", Size4),
       {"ITAlone", {"/OFx.bmp", "/IT"}, Capacity, 2},
       {"IFAlone", {"/ITabc", "/OFx.bmp", "/IF"}, CantOpen(""), 2},
@@ -422,8 +489,10 @@ std::vector<BadInputCase> Cases() {
       Writes({"OAlone", {"/ITabc", "/OFx.bmp", "/O"}, "", 0}, "abc", Size4),
       {"OFAlone", {"/ITabc", "/OF"}, SaveFailed, 3},
       Sized({"RAlone", {"/ITabc", "/OFx.bmp", "/R"}, "", 0}, Size4),
-      Writes({"SAlone", {"/ITabc", "/OFx.bmp", "/S"}, "", 0}, "abc", Size2),
-      Writes({"VAlone", {"/ITabc", "/OFx.bmp", "/V"}, "", 0}, "abc", Size4),
+      FallingBack(Writes({"SAlone", {"/ITabc", "/OFx.bmp", "/S"}, "", 0}, "abc", Size2),
+                  FallbackNotice::ModuleSize, "/S"),
+      FallingBack(Writes({"VAlone", {"/ITabc", "/OFx.bmp", "/V"}, "", 0}, "abc", Size4),
+                  FallbackNotice::Version, "/V"),
       // Input files.
       {"MissingInput", {"/IFin/missing.txt", "/OFx.bmp"}, CantOpen("in/missing.txt"), 2},
       {"DirectoryInput", {"/IFin/adir", "/OFx.bmp"}, CantOpen("in/adir"), 2},

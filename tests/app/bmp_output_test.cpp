@@ -10,12 +10,14 @@
 
 #include <chrono>
 #include <ostream>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/cp932.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,11 +46,19 @@ uint32_t U32At(const std::string& bytes, size_t at) {
 struct BmpRunFixture : ::testing::Test {
   TempDir dir;
 
-  ProcessResult Run(const std::vector<std::string>& args, ProcessOptions options = {}) {
+  // notices: what a run that writes its file says on standard error.
+  ProcessResult Run(const std::vector<std::string>& args, ProcessOptions options = {},
+                    const std::string& notices = "") {
     options.workingDirectory = dir.Path();
     ProcessResult r = RunTarvo(args, options);
     EXPECT_TRUE(r.started) << "TARVO_EXECUTABLE must name the built tarvo";
-    EXPECT_EQ(r.standardError, "");
+    // A file not written is named on standard error, with the reason.
+    if (r.exitStatus == 3) {
+      EXPECT_NE(r.standardError.find(test::ToCp932("に書き込めません：")), std::string::npos) << r.standardError;
+      EXPECT_EQ(std::count(r.standardError.begin(), r.standardError.end(), '\n'), 1) << r.standardError;
+    } else {
+      EXPECT_EQ(r.standardError, notices);
+    }
     return r;
   }
 };
@@ -63,6 +73,16 @@ struct DecodeCase {
   bool zbarReads = true;
 };
 
+// The notice on standard error of the cases whose value falls back.
+std::string NoticeOf(const std::string& caseName) {
+  if (caseName == "LevelOutOfRangeIsM") return test::ToCp932("/L4：誤り訂正レベルは0～3です。1(M)を使います。\n");
+  if (caseName == "VersionOutOfRangeIsAuto") return test::ToCp932("/V41：型番は1～40です。型番は自動で選びます。\n");
+  if (caseName == "ModuleSizeOutOfRangeIsTwo") {
+    return test::ToCp932("/S21：モジュールサイズは1～20です。2を使います。\n");
+  }
+  return "";
+}
+
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodedBmp : public BmpRunFixture, public ::testing::WithParamInterface<DecodeCase> {};
@@ -72,7 +92,7 @@ TEST_P(DecodedBmp, HoldsTheSourceBytes) {
   WriteFileBytes(dir.Path("in.txt"), c.input);
   std::vector<std::string> args = c.args;
   args.push_back("/OFqr.bmp");
-  const ProcessResult r = Run(args);
+  const ProcessResult r = Run(args, {}, NoticeOf(c.name));
   ASSERT_EQ(r.exitStatus, 0) << r.standardOutput;
   EXPECT_EQ(r.standardOutput, "");
   const std::string path = dir.Path("qr.bmp");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,10 +16,11 @@
 #include "app/driver.h"
 #include "app/hints.h"
 #include "app/messages.h"
-#include "app/messages_english_internal.h"
 #include "app/screen_cut_notice.h"
 #include "qr/encode_symbol.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/built_locales.h"
+#include "tests/support/cp932.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/recording_console.h"
 #include "tests/support/recording_screen_view.h"
@@ -73,6 +75,41 @@ struct DriverCase {
   std::string hints = "";                 // on standard error
 };
 
+// The line that names the cause of each failing case, which a Japanese run
+// says on standard error after the program's own message.
+const std::string& JapaneseCauseLine(const std::string& caseName) {
+  const auto Ja = [](const char* utf8) { return test::ToCp932(utf8); };
+  static const std::map<std::string, std::string> lines = {
+    {"TextWithoutOutput", Ja("出力の指定がありません。/OFファイル.bmp か /OC で指定します（/OFhello.bmp）。--help を参照してください。\n")},
+    {"OutputWithoutInput", Ja("入力の指定がありません。/ITテキスト か /IFファイル で指定します（/ITHello、/IFnote.txt）。--help を参照してください。\n")},
+    {"EmptyText", Ja("テキストが空です。\n")},
+    {"FileWithoutName", Ja("出力ファイル名がありません。/OFの後に空白なしで続けます（/OFhello.bmp）。\n")},
+    {"UncreatablePath", Ja("nodir/x.bmpに書き込めません：ファイルがありません\n")},
+    {"Version39", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"Version40", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"TooLongForVersion1WithoutExtension", Ja("テキストが型番1に入りません。/ENのため、大きな型番を選びません。\n")},
+    {"ExtensionStaysOff", Ja("テキストが型番1に入りません。/ENのため、大きな型番を選びません。\n")},
+    {"ClipboardReplacesTheText", Ja("クリップボードにテキストがありません（DISPLAYもWAYLAND_DISPLAYもないか、wl-paste、xclip、xselがありません）。\n")},
+    {"GledbinWithoutClipboard", Ja("クリップボードにテキストがありません（DISPLAYもWAYLAND_DISPLAYもないか、wl-paste、xclip、xselがありません）。\n")},
+    {"MissingFile", Ja("missing.txtを読めません：ファイルがありません\n")},
+    {"MissingFileWithTag", Ja("missing.txtを読めません：ファイルがありません\n")},
+    {"DirectoryAsFile", Ja("adirを読めません：フォルダです\n")},
+    {"EmptyFile", Ja("テキストが空です。\n")},
+    {"FileWrappingThe16BitCapacity", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"TextWrappingThe16BitLength", Ja("テキストが長すぎます。この誤り訂正レベルでは型番40にも入りません。\n")},
+    {"DebugLast", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"DebugFirst", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"DebugWithoutOutput", Ja("出力の指定がありません。/OFファイル.bmp か /OC で指定します（/OFhello.bmp）。--help を参照してください。\n")},
+    {"DebugTags", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"DebugFilePieces", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+    {"DebugMissingFile", Ja("missing.txtを読めません：ファイルがありません\n")},
+    {"LongOutputNameTraced", Ja("型番39と40は出力しません（最大は38）。/V38以下を指定するか、/Vを省いてください。\n")},
+  };
+  static const std::string none;
+  const auto found = lines.find(caseName);
+  return found != lines.end() ? found->second : none;
+}
+
 void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
 
 // Runs in a scratch directory holding a few input files.
@@ -97,7 +134,7 @@ TEST_P(Driver, PrintsAndExitsAsSpecified) {
   EXPECT_EQ(r.standardOutput, c.output);
   // Without a controlling terminal a screen run says so on standard error.
   const bool screen = std::find(c.args.begin(), c.args.end(), "/OC") != c.args.end();
-  EXPECT_EQ(r.standardError, (screen ? NoticeNoTerminal : "") + c.hints);
+  EXPECT_EQ(r.standardError, (screen ? NoticeNoTerminal : "") + c.hints + JapaneseCauseLine(c.name));
   EXPECT_EQ(r.exitStatus, c.exitStatus);
   ASSERT_EQ(PathExists(dir_.Path("x.bmp")), c.symbolText.has_value());
   if (!c.symbolText) return;
@@ -238,7 +275,7 @@ struct DoubleRun {
 };
 
 const std::string UsageEnglish = Joined(UsageLinesEnglish, UsageLineCountEnglish);
-std::string CauseEnglish(FailureCause cause) { return CauseMessagesEnglish[static_cast<int>(cause)]; }
+std::string CauseEnglish(FailureCause cause) { return CauseMessageIn(UserLanguage::English, cause); }
 // Beyond what the clipboard buffer holds.
 const std::string LongClipboard(3000, 'c');
 
@@ -257,9 +294,24 @@ TEST(DriverLanguage, EveryMessageOfAnEnglishRunIsEnglish) {
       {"NoInputNorOutput", {"/X", "/R"}, CauseEnglish(FailureCause::NoInput), 1},
       {"NoClipboardText", {"/IG", "/OC"}, CauseEnglish(FailureCause::NoClipboardText), 1},
       {"EmptyText", {"/IT", "/OC"}, std::string(DiagnosticErrorCapacity) + "The text is empty\n", 2},
-      {"TooLong", {"/IT" + std::string(20, '7'), "/V1", "/L3", "/EN", "/OC"},
-       std::string(DiagnosticErrorCapacity) + MessageCapacityOverEnglish, 2},
-      {"MatrixOver", {"/ITabc", "/OC", "/V40"}, std::string(DiagnosticMatrixSizeOver) + MessageCapacityOverEnglish, 2},
+      {"TooLongForVersion", {"/IT" + std::string(20, '7'), "/V1", "/L3", "/EN", "/OC"},
+       std::string(DiagnosticErrorCapacity) + "The text does not fit version 1, and /EN keeps a larger one from being taken\n",
+       2},
+      {"TooLong", {"/IT" + std::string(3000, 'a'), "/L0", "/OC"},
+       std::string(DiagnosticErrorCapacity) +
+           "The text is too long: it does not fit even version 40 at this error correction level\n",
+       2},
+      {"MatrixOver", {"/ITabc", "/OC", "/V40"},
+       std::string(DiagnosticMatrixSizeOver) +
+           "Versions 39 and 40 are not written (38 is the largest): give /V38 or less, or no /V\n",
+       2},
+      {"NeedsVersion39", {"/IT" + std::string(2900, 'a'), "/L0", "/OC"},
+       std::string(DiagnosticMatrixSizeOver) +
+           "The text needs version 39 or 40, and 38 is the largest written: shorten it or lower the level\n",
+       2},
+      {"NoOutputFileName", {"/ITHello", "/OF", "a.bmp"},
+       std::string(DiagnosticBitmapError) + "No output file name given: it follows /OF without a space (/OFhello.bmp)\n",
+       3},
       {"CantOpen", {"/IF/nonexistent-tarvo-dir/a.txt", "/OC"},
        "Can't open /nonexistent-tarvo-dir/a.txt \n" + std::string(DiagnosticErrorCapacity) +
            "Could not read /nonexistent-tarvo-dir/a.txt: No such file or directory\n",
@@ -328,7 +380,9 @@ TEST(DriverHints, AMistakenOptionGetsTheFormThatWorks) {
       {"ValueGiven", {"/ITabc", "def", "/OC"}, "", 0},
       {"LastWordAlone", {"/ITabc", "/OC", "/OF"}, "", 3},
       {"LoneDash", {"/ITabc", "-", "/OC"}, "", 0},
-      {"OtherOptionApart", {"/ITabc", "/V", "3", "/OC"}, "", 0},
+      // The number apart is no hint's; /V without it falls back.
+      {"OtherOptionApart", {"/ITabc", "/V", "3", "/OC"},
+       "/V: the version is 1 to 40, so the smallest that holds the text is chosen\n", 0},
   };
   for (const auto& c : cases) {
     DoubleRun english;
@@ -336,7 +390,8 @@ TEST(DriverHints, AMistakenOptionGetsTheFormThatWorks) {
     EXPECT_EQ(english.console.NoticeOutput(), c.hints) << c.name;
     DoubleRun japanese;
     EXPECT_EQ(japanese.Run(UserLanguage::Japanese, c.args), c.result) << c.name;
-    EXPECT_EQ(japanese.console.NoticeOutput().empty(), c.hints.empty()) << c.name;
+    // The hints, then the line that names a failure's cause.
+    EXPECT_EQ(japanese.console.NoticeOutput().empty(), c.hints.empty() && c.result == 0) << c.name;
   }
   DoubleRun japanese;
   japanese.Run(UserLanguage::Japanese, {"/IT", "Hello", "-o"});
@@ -348,7 +403,9 @@ TEST(DriverHints, AMistakenOptionGetsTheFormThatWorks) {
             "\x91\xb1\x82\xaf\x82\xdc\x82\xb7\x81\x46/ITHello\n"
             "\x83\x71\x83\x93\x83\x67\x81\x46\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xcd / \x82\xc5\x8e\x6e"
             "\x82\xdc\x82\xe8\x82\xdc\x82\xb7\x81\x42--help \x82\xf0\x8e\x51\x8f\xc6\x82\xb5\x82\xc4\x82\xad\x82\xbe"
-            "\x82\xb3\x82\xa2\x81\x42\n");
+            "\x82\xb3\x82\xa2\x81\x42\n" +
+                test::ToCp932("出力の指定がありません。/OFファイル.bmp か /OC で指定します（/OFhello.bmp）。"
+                              "--help を参照してください。\n"));
   EXPECT_EQ(japanese.console.output, MessageMissingInputOrOutput);
 }
 
@@ -388,7 +445,8 @@ TEST(DriverLanguage, TheTraceIsTheSameInEitherLanguage) {
     expected.replace(at, from.size(), to);
   };
   replace(Usage, UsageEnglish);
-  replace(MessageCapacityOver, MessageCapacityOverEnglish);
+  replace(MessageCapacityOver,
+          "Versions 39 and 40 are not written (38 is the largest): give /V38 or less, or no /V\n");
   EXPECT_EQ(english.console.output, expected);
   EXPECT_NE(english.console.output.find(Joined(ReleaseHistoryLines, ReleaseHistoryLineCount)), std::string::npos);
 }
@@ -414,6 +472,8 @@ TEST(DriverUserBytes, EveryPrintedValueIsTheUsersBytes) {
 // Standard output on a terminal: the user's control bytes are shown as text
 // and no byte of them drives the terminal; the user's UTF-8 stays UTF-8.
 TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
+  test::BuiltLocales locales;
+  const bool shiftJis = locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS");
   const std::string capacityUtf8 = "ERROR_CAPACITY \nＱＲコードの容量をオーバーしています。";
   const std::string capacityCp932 = std::string(DiagnosticErrorCapacity) + MessageCapacityOver;
   const struct {
@@ -438,18 +498,21 @@ TEST(DriverUserBytes, ATerminalSeesTheUsersControlBytesEscaped) {
            "Could not read \\x1b[2J: No such file or directory\n"},
   };
   for (const auto& c : cases) {
+    if (std::string(c.locale) == "ja_JP.SJIS" && !shiftJis) continue;  // skipped below
     test::TerminalSession terminal;
     test::TerminalOptions options;
     options.standardOutputToPipe = false;
     // Japanese messages on a UTF-8 terminal need LANGUAGE beside C.UTF-8.
-    const bool english = std::string(c.locale).compare(0, 2, "en") == 0;
-    options.environment = {english ? "LANGUAGE=" : "LANGUAGE=ja", "LC_MESSAGES=", "LANG=",
-                           std::string("LC_ALL=") + c.locale};
+    const bool english = std::string(c.locale).compare(0, 2, "en") == 0 || std::string(c.locale) == "C";
+    options.environment = {"LOCPATH=" + locales.Path(), english ? "LANGUAGE=" : "LANGUAGE=ja", "LC_MESSAGES=",
+                           "LANG=", std::string("LC_ALL=") + c.locale};
     ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), c.args, options)) << c.name;
     ASSERT_TRUE(terminal.WaitForExit()) << c.name;
     EXPECT_EQ(terminal.exitStatus, 2) << c.name;
-    EXPECT_EQ(terminal.TerminalOutput(), c.output) << c.name;
+    // The Japanese message's line is ended on the terminal; the English one ends it itself.
+    EXPECT_EQ(terminal.TerminalOutput(), english ? c.output : c.output + "\n") << c.name;
   }
+  if (!shiftJis) GTEST_SKIP() << "localedef cannot build a Shift_JIS locale here";
 }
 
 TEST(DriverUserBytes, ATerminalSeesNoControlByteOfTheTrace) {

@@ -1,5 +1,4 @@
 #include "app/messages.h"
-#include "app/messages_english_internal.h"
 
 #include <iconv.h>
 #include <locale.h>
@@ -7,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/built_locales.h"
+#include "tests/support/cp932.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/scoped_environment.h"
@@ -19,23 +21,7 @@
 namespace tarvo {
 namespace {
 
-// The code-page-932 bytes of a UTF-8 text, as iconv makes them.
-std::string ToCp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 8, '\0');
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  char* outPtr = out.data();
-  size_t outLeft = out.size();
-  const size_t converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  EXPECT_NE(converted, static_cast<size_t>(-1)) << utf8;
-  EXPECT_EQ(inLeft, 0u) << utf8;
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using test::ToCp932;
 
 struct NamedMessage {
   const char* name;
@@ -50,7 +36,7 @@ const NamedMessage JapaneseMessages[] = {
     {"MessageSaveFailed", MessageSaveFailed, "ファイル保存に失敗しました。"},
     {"MessageClipboardOver", MessageClipboardOver, "クリップボード文字数over \n"},
     {"MessageNotEnoughMemory", MessageNotEnoughMemory, "%dバイトのテキストにはメモリが足りません \n"},
-    {"NoticeScreenCut", NoticeScreenCut, "画像が画面640x200を超えるため切れています。/S%d以下なら全体が収まります。\n"},
+    {"NoticeScreenCut", NoticeScreenCut, "パームトップの画面640x200では画像が切れます。/S%d以下なら全体が収まります。\n"},
     {"NoticeTerminalTooSmall", NoticeTerminalTooSmall,
      "QRコードの表示には%d桁×%d行以上の端末が必要です。ウィンドウを広げるか文字を小さくしてください。\n"},
     {"PromptKeyEndsRun", PromptKeyEndsRun, "何かキーを押すと終了します。\n"},
@@ -298,19 +284,44 @@ TEST(UsageLinesEnglish, DescribeTheLinuxProgram) {
   EXPECT_EQ(count, UsageLineCount);
 }
 
-// The causes English names, each ASCII and ended by a line feed.
-TEST(CauseMessages, EnglishNamesEachCauseAndJapaneseNone) {
+// Each cause has its line in both languages, each a line of its own: the
+// English ASCII, the Japanese with the same values; no two causes share one.
+TEST(CauseMessages, EachCauseHasItsOwnLineInBothLanguages) {
   EXPECT_EQ(CauseMessageIn(UserLanguage::English, FailureCause::None), nullptr);
+  EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, FailureCause::None), nullptr);
   EXPECT_STREQ(CauseMessageIn(UserLanguage::English, FailureCause::EmptyText), "The text is empty\n");
+  EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, FailureCause::EmptyText), ToCp932("テキストが空です。\n"));
   EXPECT_STREQ(CauseMessageIn(UserLanguage::English, FailureCause::FileUnreadable), "Could not read %s: %s\n");
-  for (int16_t i = 1; i < FailureCauseCount; ++i) {
-    const auto cause = static_cast<FailureCause>(i);
-    const char* english = CauseMessageIn(UserLanguage::English, cause);
-    ASSERT_NE(english, nullptr) << i;
-    EXPECT_TRUE(IsPlainAscii(english)) << english;
-    EXPECT_EQ(std::string(english).back(), '\n') << english;
-    EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, cause), nullptr) << english;
+  EXPECT_EQ(CauseMessageIn(UserLanguage::Japanese, FailureCause::FileUnreadable), ToCp932("%sを読めません：%s\n"));
+  for (const UserLanguage language : {UserLanguage::English, UserLanguage::Japanese}) {
+    std::vector<std::string> seen;
+    for (int16_t i = 1; i < FailureCauseCount; ++i) {
+      const char* line = CauseMessageIn(language, static_cast<FailureCause>(i));
+      ASSERT_NE(line, nullptr) << i;
+      const std::string text = line;
+      EXPECT_EQ(text.back(), '\n') << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
+      seen.push_back(text);
+      const char* english = CauseMessageIn(UserLanguage::English, static_cast<FailureCause>(i));
+      EXPECT_TRUE(IsPlainAscii(english)) << english;
+      EXPECT_EQ(Conversions(text), Conversions(std::string(english))) << english;
+    }
   }
+}
+
+// The system's common reasons read Japanese in a Japanese run; the others,
+// and every reason in English, stay as the system words them.
+TEST(SystemReasons, CommonReasonsAreJapanese) {
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(ENOENT)), ToCp932("ファイルがありません"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EACCES)), ToCp932("アクセスが拒否されました"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(ENOSPC)), ToCp932("ディスクの空きがありません"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EISDIR)), ToCp932("フォルダです"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EROFS)), ToCp932("読み込み専用のファイルシステムです"));
+  EXPECT_EQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EIO)), ToCp932("入出力エラーです"));
+  EXPECT_STREQ(SystemReasonIn(UserLanguage::Japanese, std::strerror(EPIPE)), std::strerror(EPIPE));
+  EXPECT_STREQ(SystemReasonIn(UserLanguage::English, std::strerror(ENOENT)), std::strerror(ENOENT));
+  EXPECT_STREQ(SystemReasonIn(UserLanguage::Japanese, ""), "");
 }
 
 // "tarvo", then the number after the 'v' of the usage's first line.
@@ -333,22 +344,23 @@ std::string Joined(const char* const* lines, int16_t count) {
   return all;
 }
 
-// Japanese says the program's own messages; English names the missing output
-// and the empty text.
+// Standard output, standard error and the exit status of each run. Japanese
+// says the program's own messages and each cause on standard error; English
+// says the causes in their place.
 std::string ExpectedTranscript(UserLanguage language) {
   const auto say = [language](const char* message) { return std::string(InLanguage(language, message)); };
   const bool english = language == UserLanguage::English;
+  const auto failure = [english, &say](const char* message, FailureCause cause) {
+    const std::string line = CauseMessageIn(english ? UserLanguage::English : UserLanguage::Japanese, cause);
+    return english ? line + "||" : say(message) + "|" + line + "|";
+  };
   int16_t count = 0;
   const char* const* lines = UsageLinesIn(language, count);
   const std::string usage = Joined(lines, count);
-  // The run with /OF and no name: the system finds no file of an empty name.
-  const std::string saveFailed =
-      english ? std::string("Could not write : No such file or directory\n") : say(MessageSaveFailed);
-  return usage + say(MessageMissingParameters) + "|1|" +
-         (english ? CauseMessagesEnglish[static_cast<int>(FailureCause::NoOutput)]
-                  : MessageMissingInputOrOutput) +
-         "|1|" + DiagnosticErrorCapacity + (english ? "The text is empty\n" : MessageCapacityOver) + "|2|" +
-         DiagnosticBitmapError + saveFailed + "|3|" + usage + "|0|" + VersionLine + "|0|";
+  return usage + say(MessageMissingParameters) + "||1|" +
+         failure(MessageMissingInputOrOutput, FailureCause::NoOutput) + "1|" + DiagnosticErrorCapacity +
+         failure(MessageCapacityOver, FailureCause::EmptyText) + "2|" + DiagnosticBitmapError +
+         failure(MessageSaveFailed, FailureCause::NoOutputFileName) + "3|" + usage + "||0|" + VersionLine + "||0|";
 }
 
 const char* const LocaleVariableNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
@@ -390,8 +402,7 @@ TEST(MessageLanguage, APipeGetsTheMessagesOfTheLocaleByteForByte) {
     for (const std::vector<std::string>& args : MessageRuns) {
       const test::ProcessResult r = test::RunTarvo(args, options);
       ASSERT_TRUE(r.started) << "TARVO_EXECUTABLE must name the built tarvo";
-      EXPECT_EQ(r.standardError, "") << c.name;
-      transcript += r.standardOutput + "|" + std::to_string(r.exitStatus) + "|";
+      transcript += r.standardOutput + "|" + r.standardError + "|" + std::to_string(r.exitStatus) + "|";
     }
     EXPECT_EQ(transcript, ExpectedTranscript(c.language)) << c.name;
   }
@@ -410,6 +421,10 @@ std::string OnTerminal(const std::vector<std::string>& environment, int& exitSta
       if (given.compare(0, entry.size(), entry) == 0) entry = given;
     }
     options.environment.push_back(entry);
+  }
+  // Any other variable the case sets (LOCPATH) goes as it is.
+  for (const std::string& given : environment) {
+    if (given.compare(0, 3, "LC_") != 0 && given.compare(0, 4, "LANG") != 0) options.environment.push_back(given);
   }
   EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), args, options));
   EXPECT_TRUE(terminal.WaitForExit());
@@ -439,8 +454,17 @@ bool LocaleInstalled(const char* name) {
   return true;
 }
 
+// Japanese reaches a terminal only where its character set shows it; a
+// terminal of another character set (ISO 8859, where the bytes of code page
+// 932 hold C1 controls) or of a locale the machine does not have reads English.
 TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
-  const std::string japanese = Joined(UsageLines, UsageLineCount) + MessageMissingParameters;
+  test::BuiltLocales locales;
+  const bool built = locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS") &&
+                     locales.Build("en_US.ISO-8859-1", "en_US", "ISO-8859-1");
+  if (!built) GTEST_SKIP() << "localedef cannot build a Shift_JIS and an ISO 8859-1 locale here";
+  const std::string locpath = "LOCPATH=" + locales.Path();
+  // The Japanese message ends without a line feed; on a terminal its line is ended.
+  const std::string japanese = Joined(UsageLines, UsageLineCount) + MessageMissingParameters + "\n";
   const std::string english = Joined(UsageLinesEnglish, UsageLineCountEnglish) + MessageMissingParametersEnglish;
   const std::string japaneseUtf8 = Cp932ToUtf8Oracle(japanese);
   ASSERT_NE(japaneseUtf8.find("パラメータNG。入力、出力指定不足。"), std::string::npos);
@@ -451,21 +475,68 @@ TEST(MessageLanguage, ATerminalGetsTheMessagesOfTheLocaleInItsCharacterSet) {
   } cases[] = {
       // English is ASCII: no locale needs to be installed for it.
       {"English", {"LANG=en_US.UTF-8"}, english},
-      {"EnglishShiftJisTerminal", {"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.SJIS"}, english},
+      {"EnglishShiftJisTerminal", {"LANG=en_US.UTF-8", "LC_CTYPE=ja_JP.SJIS", locpath}, english},
       {"EnglishLanguageOnUtf8", {"LANGUAGE=en", "LANG=C.UTF-8"}, english},
       {"NoLocale", {}, english},
       {"C", {"LANG=C"}, english},
       {"CUtf8", {"LANG=C.UTF-8"}, english},
       {"JapaneseLanguageOnUtf8", {"LANGUAGE=ja", "LANG=C.UTF-8"}, japaneseUtf8},
-      {"JapaneseShiftJis", {"LANG=ja_JP.SJIS"}, japanese},
-      {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, LocaleInstalled("ja_JP.UTF-8") ? japaneseUtf8 : japanese},
+      {"JapaneseShiftJis", {"LANG=ja_JP.SJIS", locpath}, japanese},
       {"JapaneseMessagesUtf8Characters", {"LC_MESSAGES=ja_JP.UTF-8", "LC_CTYPE=C.UTF-8"}, japaneseUtf8},
+      {"JapaneseLanguageOnIso8859", {"LANGUAGE=ja", "LANG=en_US.ISO-8859-1", locpath}, english},
+      {"JapaneseMessagesIso8859Characters", {"LC_MESSAGES=ja_JP.UTF-8", "LC_CTYPE=en_US.ISO-8859-1", locpath}, english},
+      // A locale the machine lacks names no character set: ASCII, as for the user's bytes.
+      {"JapaneseShiftJisNotInstalled", {"LANG=ja_JP.SJIS"}, english},
+      {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, LocaleInstalled("ja_JP.UTF-8") ? japaneseUtf8 : english},
   };
   for (const auto& c : cases) {
     int exitStatus = -1;
     EXPECT_EQ(OnTerminal(c.environment, exitStatus), c.output) << c.name;
     EXPECT_EQ(exitStatus, 1) << c.name;
   }
+}
+
+// On a terminal whose character set is neither UTF-8 nor Shift_JIS, the
+// texts that have no English twin (the release history, the preview's dark
+// modules) come escaped, as the user's bytes do: no byte from 80h to 9Fh
+// reaches it. A pipe gets the program's bytes as they are.
+TEST(MessageLanguage, AnEightBitTerminalGetsNoC1ControlOfTheProgramsOwnText) {
+  test::BuiltLocales locales;
+  if (!locales.Build("en_US.ISO-8859-1", "en_US", "ISO-8859-1")) {
+    GTEST_SKIP() << "localedef cannot build an ISO 8859-1 locale here";
+  }
+  const auto hasC1 = [](const std::string& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b >= 0x80 && b <= 0x9F;
+    });
+  };
+  const std::string locpath = "LOCPATH=" + locales.Path();
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"C", {"LANG=C"}},
+      {"Iso8859", {"LANG=en_US.ISO-8859-1", locpath}},
+      {"JapaneseLanguageOnIso8859", {"LANGUAGE=ja", "LANG=en_US.ISO-8859-1", locpath}},
+  };
+  for (const auto& c : cases) {
+    const test::TempDir dir;
+    int exitStatus = -1;
+    const std::string shown = OnTerminal(c.environment, exitStatus, {"/ITx", "/OF" + dir.Path("o.bmp"), "/D"});
+    EXPECT_EQ(exitStatus, 0) << c.name;
+    EXPECT_FALSE(hasC1(shown)) << c.name << ": " << shown;
+    // The lead byte of ■, the preview's dark module, as text.
+    EXPECT_NE(shown.find("\\x81"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find(UsageLinesEnglish[0]), std::string::npos) << c.name;
+  }
+  test::ScopedEnvironment environment;
+  environment.Set("LANG", "C");
+  const test::TempDir dir;
+  const test::ProcessResult piped = test::RunTarvo({"/ITx", "/OF" + dir.Path("o.bmp"), "/D"});
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_NE(piped.standardOutput.find(std::string(ReleaseHistoryLines[0])), std::string::npos);
+  EXPECT_NE(piped.standardOutput.find(PreviewDarkModule), std::string::npos);
 }
 
 // In the C locale, set or left unset, the terminal is ASCII: every run speaks
@@ -485,7 +556,7 @@ TEST(MessageLanguage, TheCLocaleGetsEnglishWithoutAByteFrom80h) {
       {"ValueApart", {"/IT", "Hello", "/OF", "hello.bmp"}, DiagnosticErrorCapacity, 2,
        "Hint: the value follows the option letters without a space: /ITHello\n"
        "Hint: the value follows the option letters without a space: /OFhello.bmp\n"},
-      {"DashOption", {"-o", "out.bmp"}, CauseMessagesEnglish[static_cast<int>(FailureCause::NoInput)], 1,
+      {"DashOption", {"-o", "out.bmp"}, CauseMessageIn(UserLanguage::English, FailureCause::NoInput), 1,
        "Hint: options start with /; see --help\n"},
   };
   for (const std::vector<std::string>& environment :

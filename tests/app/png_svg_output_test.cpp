@@ -12,6 +12,7 @@
 #include "app/image_file_internal.h"
 #include "app/messages.h"
 #include "tests/app/cli_decoders.h"
+#include "tests/support/cp932.h"
 #include "tests/support/png_image.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/temp_dir.h"
@@ -228,7 +229,7 @@ TEST_F(ImageRunFixture, AFailedWriteKeepsTheOldFile) {
       const ProcessResult r = Run(failing, options);
       EXPECT_EQ(r.exitStatus, 3);
       EXPECT_EQ(r.standardOutput, SaveFailure);
-      EXPECT_EQ(r.standardError, "");
+      EXPECT_EQ(r.standardError, test::ToCp932(name + "に書き込めません：ファイルが大きすぎます\n"));
       EXPECT_EQ(ReadFileBytes(dir.Path(name)), "the old image");
     }
   }

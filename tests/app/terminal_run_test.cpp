@@ -2,6 +2,8 @@
 // after drawing and before the key wait, with a notice when the screen cuts
 // it; the real executable on a pseudo-terminal shows the symbol, read back
 // cell by cell, and prints its messages in the terminal's character set.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "tests/support/recording_screen_view.h"
 #include "tests/support/run_executable.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/terminal_picture.h"
 
 namespace tarvo {
@@ -254,11 +257,12 @@ TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
 }
 
 // The usage as the terminal shows it, standard output being the terminal.
-std::string UsageOnTerminal(const char* locale) {
+// localePath: the folder of locales the system lacks, or empty.
+std::string UsageOnTerminal(const char* locale, const std::string& localePath = "") {
   TerminalSession terminal;
   TerminalOptions options;
   options.standardOutputToPipe = false;
-  options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + locale};
+  options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + locale, "LOCPATH=" + localePath};
   EXPECT_TRUE(terminal.Start(test::TarvoExecutable(), {}, options));
   EXPECT_TRUE(terminal.WaitForExit());
   EXPECT_EQ(terminal.exitStatus, 1);
@@ -279,11 +283,15 @@ TEST(Utf8Console, AUtf8TerminalReadsTheMessagesAsUtf8) {
   }();
   ASSERT_EQ(oracle.exitStatus, 0) << oracle.standardError;
   ASSERT_NE(oracle.standardOutput.find("パラメータNG。入力、出力指定不足。"), std::string::npos);
-  EXPECT_EQ(UsageOnTerminal("C.UTF-8"), oracle.standardOutput);
+  // On a terminal the message's line is ended.
+  EXPECT_EQ(UsageOnTerminal("C.UTF-8"), oracle.standardOutput + "\n");
 }
 
 TEST(Utf8Console, AnotherCharacterSetOrAPipeGetsTheBytesUnchanged) {
-  EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS"), UsageBytes());
+  test::BuiltLocales locales;
+  if (locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS")) {
+    EXPECT_EQ(UsageOnTerminal("ja_JP.SJIS", locales.Path()), UsageBytes() + "\n");
+  }
   test::ScopedEnvironment environment;
   environment.Set("LC_ALL", "C.UTF-8");
   environment.Set("LANGUAGE", "ja");
@@ -327,6 +335,51 @@ TEST(TerminalUserBytes, ANameShowsAsTheLocalesCharacterSetReadsIt) {
     }
   }
   if (!shiftJis) GTEST_SKIP() << "localedef cannot build a Shift_JIS locale here";
+}
+
+// A BMP or PNG file's bytes would drive a terminal (a BEL, escapes): a name
+// that leads to one is refused, before anything is written, with the way to
+// see the symbol there and to take the bytes elsewhere. A pipe takes them,
+// and an SVG file is text, which a terminal may show.
+TEST(ImageOnTerminal, BinaryImageBytesAreRefusedAndTextMayGo) {
+  test::TempDir dir;
+  ASSERT_EQ(symlink("/dev/stdout", dir.Path("t.svg").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/stdout", dir.Path("t.png").c_str()), 0);
+  const std::string refused = std::string(DiagnosticBitmapError) +
+                              "Image bytes are not written to a terminal: /OC shows the symbol there; a pipe or a "
+                              "file takes the bytes\n";
+  const struct {
+    const char* name;
+    std::string output;  // /OF's name
+    bool toPipe;
+    int exitStatus;
+    std::string shownStart;  // how the terminal's output begins
+    std::string pipedStart;  // how the piped standard output begins
+  } cases[] = {
+      {"StandardOutputOnTheTerminal", "/dev/stdout", false, 3, refused, ""},
+      {"TheControllingTerminal", "/dev/tty", true, 3, "", ""},
+      {"AFileDescriptorName", "/dev/fd/1", false, 3, refused, ""},
+      {"APngLinkToTheTerminal", dir.Path("t.png"), false, 3, refused, ""},
+      {"StandardOutputToAPipe", "/dev/stdout", true, 0, "", "BM"},
+      {"AnSvgLinkToTheTerminal", dir.Path("t.svg"), false, 0, "<svg ", ""},
+  };
+  for (const auto& c : cases) {
+    TerminalSession terminal;
+    test::TerminalOptions options;
+    options.standardOutputToPipe = c.toPipe;
+    options.environment = {"LANGUAGE=", "LC_MESSAGES=", "LANG=", "LC_ALL=C"};
+    ASSERT_TRUE(terminal.Start(test::TarvoExecutable(), {"/ITabc", "/OF" + c.output}, options)) << c.name;
+    ASSERT_TRUE(terminal.WaitForExit()) << c.name;
+    EXPECT_EQ(terminal.exitStatus, c.exitStatus) << c.name;
+    EXPECT_EQ(terminal.TerminalOutput().compare(0, c.shownStart.size(), c.shownStart), 0)
+        << c.name << ": " << terminal.TerminalOutput();
+    EXPECT_EQ(terminal.StandardOutput().compare(0, c.pipedStart.size(), c.pipedStart), 0) << c.name;
+    if (c.exitStatus == 3) {
+      EXPECT_EQ(terminal.TerminalOutput().find("BM"), std::string::npos) << c.name;
+      EXPECT_NE((terminal.TerminalOutput() + terminal.StandardOutput()).find("/OC shows the symbol"), std::string::npos)
+          << c.name;
+    }
+  }
 }
 
 }  // namespace

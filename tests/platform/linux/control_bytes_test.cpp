@@ -87,6 +87,9 @@ TEST(WriteEscapingControls, ShowsWhatTheCharacterSetDoesNotMakeACharacter) {
       {"Utf8OverlongThreeBytes", CharacterSet::Utf8, "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
       {"Utf8Surrogate", CharacterSet::Utf8, "\xed\xa0\x80", "\\xed\\xa0\\x80"},
       {"Utf8PastTheLastCodePoint", CharacterSet::Utf8, "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      // F5h to F7h would lead four bytes past U+10FFFF: no lead at all.
+      {"Utf8LeadBytesF5ToF7", CharacterSet::Utf8, "\xf5\x80\x80\x80\xf6\x8f\xbf\xbf\xf7\xbf\xbf\xbf",
+       "\\xf5\\x80\\x80\\x80\\xf6\\x8f\\xbf\\xbf\\xf7\\xbf\\xbf\\xbf"},
       {"Utf8Cp932Text", CharacterSet::Utf8, "\x83\x70", "\\x83p"},
       // Shift_JIS: a double-byte character whole, whatever its second byte.
       {"ShiftJisText", CharacterSet::ShiftJis, "\x83\x70\x83\x89\x81\x5c\x9f\xfc", "\x83\x70\x83\x89\x81\x5c\x9f\xfc"},
@@ -96,6 +99,7 @@ TEST(WriteEscapingControls, ShowsWhatTheCharacterSetDoesNotMakeACharacter) {
       {"ShiftJisLeadBeforeAControl", CharacterSet::ShiftJis, "\x81\x1b[2J", "\\x81\\x1b[2J"},
       {"ShiftJisLeadBeforeDelete", CharacterSet::ShiftJis, "\x81\x7f", "\\x81\\x7f"},
       {"ShiftJisLeadAtTheEnd", CharacterSet::ShiftJis, "\x8a\xbf\x82", "\x8a\xbf\\x82"},
+      {"ShiftJisUpperLeadAtTheEnd", CharacterSet::ShiftJis, "ab\xfc", "ab\\xfc"},
       {"ShiftJisHalfWidthKatakana", CharacterSet::ShiftJis, "\xb1\xdf\xa1", "\xb1\xdf\xa1"},
       {"ShiftJisNoCharacters", CharacterSet::ShiftJis, "\x80\xa0\xfd\xfe\xff", "\\x80\\xa0\\xfd\\xfe\\xff"},
       {"ShiftJisUtf8C1", CharacterSet::ShiftJis, "\xc2\x9b", "\xc2\\x9b"},

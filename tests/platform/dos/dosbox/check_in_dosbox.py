@@ -9,8 +9,10 @@ of the same arguments (stdout with LF as CR LF). The cases of
 cases.FULL_DRIVE_CASES write onto a full floppy, a floppy whose root folder
 is full and a drive with 1 MB free (full_drives.py). The clipboard cases run with
 a stand-in System Manager on DOS (FAKESM.COM) and with the text on the
-clipboard of the X server for the Linux program. Every case of
-cases.SCREEN_CASES then runs in a second session: while the program waits for
+clipboard of the X server for the Linux program. The runs of CONSOLE_RUNS
+write to the console itself: after each the cursor must stand in column 0,
+the line the Japanese message left open ended. Every case of
+cases.SCREEN_CASES then runs in a session of its own: while the program waits for
 its key, a screenshot must decode (zbarimg and ZXingReader) to the case's text
 and show the pixels of the Linux program's BMP; a key must end the run with
 status 0 and the video mode it found, and the screen must show text mode again.
@@ -36,6 +38,7 @@ from session import (CheckFailed, ClipboardOwner, DosBox, XServer, file_size_lim
 
 PROGRAM = 'TARVO.EXE'
 MODE_PROBE = 'VMODE.COM'
+CURSOR_PROBE = 'CURSOR.COM'
 SYSTEM_MANAGER = 'FAKESM.COM'
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_MANAGER_SOURCE = os.path.join(HERE, '..', 'support', 'system_manager_stand_in.S')
@@ -84,6 +87,8 @@ def prepare_drive(work, dos_exe):
     shutil.copyfile(dos_exe, os.path.join(drive, PROGRAM))
     # VMODE.COM exits with the current BIOS video mode.
     build_com(work, drive, os.path.join(HERE, 'vmode.S'), MODE_PROBE)
+    # CURSOR.COM exits with the cursor's column.
+    build_com(work, drive, os.path.join(HERE, 'cursor.S'), CURSOR_PROBE)
     build_com(work, drive, SYSTEM_MANAGER_SOURCE, SYSTEM_MANAGER)
     write_representations(drive)
     return drive
@@ -271,6 +276,38 @@ def run_full_disk(xserver, work, drive, linux_program, report):
     return failures
 
 
+# Runs whose Japanese message ends without a line feed, standard output on
+# the console: the program ends the line as it exits.
+CONSOLE_RUNS = (
+    ('EOL1', ('/IT', '/OFEOL1.BMP'), 'an empty text: the capacity message'),
+    ('EOL2', (), 'no argument: the usage and the parameter message'),
+)
+
+
+def run_console(xserver, work, drive, report):
+    """The console runs: on a device the line a message leaves open is ended
+    (the table's redirected runs show that a file keeps the bytes)."""
+    started = time.monotonic()
+    with open(os.path.join(drive, 'CONSOLE.BAT'), 'wb') as f:
+        f.write(dos_batch.console_batch(PROGRAM, CURSOR_PROBE,
+                                        [(ident, args) for ident, args, _ in CONSOLE_RUNS],
+                                        'CONSOLE.END'))
+    with DosBox(xserver, work, drive, 'CONSOLE.BAT', 'console') as box:
+        box.wait(60)
+    failures = []
+    for ident, args, covers in CONSOLE_RUNS:
+        column = dos_batch.read_status(os.path.join(drive, ident + '.COL'))
+        problem = [] if column == 0 else ['the cursor stood in column %s after the run' % column]
+        report.append('%-5s %-8s column %-3s %s  [%s]'
+                      % (ident, 'DIFFERS' if problem else 'ok', column, show_args(args), covers))
+        failures += ['%s: %s' % (ident, p) for p in problem]
+    if not os.path.exists(os.path.join(drive, 'CONSOLE.END')):
+        failures.append('the console batch did not run to its end')
+    report.append('console session: %d runs in %.1f s'
+                  % (len(CONSOLE_RUNS), time.monotonic() - started))
+    return failures
+
+
 def wait_for(predicate, seconds, step=0.25):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -417,6 +454,7 @@ def main(argv):
             failures += run_table(xserver, work, drive, linux_program, report)
             failures += run_full_disk(xserver, work, drive, linux_program, report)
             failures += full_drives.run_full_drives(xserver, work, drive, PROGRAM, linux_program, report)
+            failures += run_console(xserver, work, drive, report)
             failures += run_screen(xserver, work, drive, linux_program, report)
     except CheckFailed as e:
         failures.append(str(e))
@@ -424,7 +462,7 @@ def main(argv):
         print('\n'.join(report))
     print('DOSBox check: %d cases, %.1f s in all, work folder %s'
           % (len(cases.CASES) + len(cases.FULL_DISK_CASES) + len(cases.FULL_DRIVE_CASES)
-             + len(cases.SCREEN_CASES),
+             + len(CONSOLE_RUNS) + len(cases.SCREEN_CASES),
              time.monotonic() - started, work))
     if failures:
         print('FAILED: %d problem(s)' % len(failures))

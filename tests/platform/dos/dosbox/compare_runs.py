@@ -55,7 +55,9 @@ def run_linux(program, folder, inputs, folders, args, timeout=60, display=None, 
 
     It starts in a session of its own with standard input at /dev/null, so it
     has no controlling terminal: "/OC" shows no picture, waits for no key and
-    says so in one line on standard error, which DOS has no counterpart of.
+    says so in one line on standard error. Standard error also holds the
+    lines that name a failure's cause and the fallback notices, which the DOS
+    program leaves out: whole lines, and nothing of standard output.
     """
     os.makedirs(folder)
     write_inputs(folder, inputs, folders)
@@ -63,9 +65,8 @@ def run_linux(program, folder, inputs, folders, args, timeout=60, display=None, 
                           env=linux_env(display), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, start_new_session=True, timeout=timeout,
                           preexec_fn=preexec)
-    if proc.stderr and not (screen_run(args) and proc.stderr.count(b'\n') == 1
-                            and proc.stderr.endswith(b'\n')):
-        raise RuntimeError('the Linux program wrote to standard error: %r' % proc.stderr[:200])
+    if proc.stderr and not proc.stderr.endswith(b'\n'):
+        raise RuntimeError('the Linux program left a line open on standard error: %r' % proc.stderr[:200])
     return Run(proc.returncode, proc.stdout, read_outputs(folder, args))
 
 

@@ -10,6 +10,7 @@ form on that command line and is refused.
 MAX_TAIL = 126          # bytes of the command tail after the program name
 STATUS_TOP = 16         # statuses 0..STATUS_TOP-1 are recorded exactly
 MODE_TOP = 20           # video modes 0..MODE_TOP-1 likewise
+COLUMN_TOP = 80         # cursor columns 0..COLUMN_TOP-1 likewise
 
 _QUOTED = set(' \t><|')
 
@@ -111,6 +112,18 @@ def screen_batch(program, mode_probe, cases, end_marker):
         lines += record_exit_status(case.ident + '.VM', MODE_TOP)
         lines.append('ECHO done > %s.END' % case.ident)
         lines.append('PAUSE')
+    lines.append('ECHO done > %s' % end_marker)
+    return batch_bytes(lines)
+
+
+def console_batch(program, cursor_probe, runs, end_marker):
+    """Runs each (ident, args) with standard output on the console, then
+    records the cursor's column in <ident>.COL: 0 once the run ended its line."""
+    lines = []
+    for ident, args in runs:
+        lines.append(program + command_tail(args).replace('%', '%%'))
+        lines.append(cursor_probe)
+        lines += record_exit_status(ident + '.COL', COLUMN_TOP)
     lines.append('ECHO done > %s' % end_marker)
     return batch_bytes(lines)
 

@@ -73,6 +73,13 @@ class CommandLines(unittest.TestCase):
                                  'IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO 2 >> X.ST',
                                  'IF ERRORLEVEL 3 ECHO 3-255 >> X.ST'])
 
+    def test_the_console_batch_leaves_standard_output_on_the_console(self):
+        lines = dos_batch.console_batch('P.EXE', 'CUR.COM', [('A', ('/IT', 'a%b'))],
+                                        'E.END').decode().split('\r\n')
+        self.assertEqual(lines[1:3], ['P.EXE /IT a%%b', 'CUR.COM'])
+        self.assertIn('IF ERRORLEVEL 38 IF NOT ERRORLEVEL 39 ECHO 38 >> A.COL', lines)
+        self.assertEqual(lines[-2:], ['ECHO done > E.END', ''])
+
     def test_batch_lines_end_in_cr_lf_and_keep_high_bytes(self):
         data = dos_batch.batch_bytes(['ECHO \x8a\xbf'])
         self.assertEqual(data, b'@ECHO OFF\r\nECHO \x8a\xbf\r\n')
