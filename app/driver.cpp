@@ -153,8 +153,8 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
 
   const int16_t side = ImageSidePixels(run.encoder, s.nModuleSize);
   if ((s.nOutputFlags & OutputBmpFile) != 0 &&
-      !WriteImageFile(run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile, side,
-                      s.bReverse)) {
+      !WriteImageFile(run.imageState, run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile,
+                      side, s.bReverse)) {
     ConsoleWrite(console, DiagnosticBitmapError);
     return ResultFileNotWritten;
   }

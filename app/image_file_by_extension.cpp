@@ -33,11 +33,11 @@ ImageFormat ImageFormatOfName(const char* fileName) {
   return ImageFormat::Bmp;
 }
 
-int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
-                       const char* fileName, int16_t sidePixels, int16_t reverse) {
+int16_t WriteImageFile(ImageFileState& state, FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc,
+                       int16_t moduleSize, const char* fileName, int16_t sidePixels, int16_t reverse) {
   switch (ImageFormatOfName(fileName)) {
     case ImageFormat::Png:
-      return WritePngFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
+      return WritePngFile(state.png, buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
     case ImageFormat::Svg:
       return WriteSvgFile(buffer, file, enc, fileName, sidePixels, reverse);
     case ImageFormat::Bmp:

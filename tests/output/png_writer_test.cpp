@@ -41,10 +41,12 @@ struct PngFixture : ::testing::Test {
   TempDir dir;
   std::string path = dir.Path("qr.png");
   std::unique_ptr<FileWriteBuffer> buffer = std::make_unique<FileWriteBuffer>();
+  std::unique_ptr<PngWriterState> state = std::make_unique<PngWriterState>();
   OutputFile output;
 
   int16_t Write(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
-    return WritePngFile(*buffer, output, enc, moduleSize, path.c_str(), ImageSidePixels(enc, moduleSize), reverse);
+    return WritePngFile(*state, *buffer, output, enc, moduleSize, path.c_str(), ImageSidePixels(enc, moduleSize),
+                        reverse);
   }
 
   // Reads the file back and checks its header and every pixel against the raster.
@@ -179,9 +181,9 @@ TEST_F(PngFixture, AnExistingFileIsReplacedWhole) {
 TEST_F(PngFixture, AnUncreatableNameWritesNothing) {
   const auto enc = PatternMatrix(21);
   const std::string missingDir = dir.Path("missing/qr.png");
-  EXPECT_EQ(WritePngFile(*buffer, output, *enc, 4, missingDir.c_str(), 116, 0), 0);
+  EXPECT_EQ(WritePngFile(*state, *buffer, output, *enc, 4, missingDir.c_str(), 116, 0), 0);
   EXPECT_FALSE(PathExists(dir.Path("missing")));
-  EXPECT_EQ(WritePngFile(*buffer, output, *enc, 4, "", 116, 0), 0);
+  EXPECT_EQ(WritePngFile(*state, *buffer, output, *enc, 4, "", 116, 0), 0);
 }
 
 // The limits fall in the header, in the first buffer and at the last bytes.
@@ -208,7 +210,7 @@ TEST_F(PngFixture, AFailedWriteToADeviceLeavesTheDevice) {
   const std::string device = dir.Path("full");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod not permitted";
   const auto enc = PatternMatrix(21);
-  EXPECT_EQ(WritePngFile(*buffer, output, *enc, 4, device.c_str(), 116, 0), 0);
+  EXPECT_EQ(WritePngFile(*state, *buffer, output, *enc, 4, device.c_str(), 116, 0), 0);
   EXPECT_TRUE(PathExists(device));
 }
 
