@@ -53,12 +53,26 @@ void WriteHeaderChunks(PngWriterState& state, int16_t sidePixels) {
   WriteChunk(state, "pHYs", physical, sizeof physical);
 }
 
+// How the first copies of module rows are searched: a match pays when it
+// spans several modules, so the wider the module the longer the string a
+// match is looked up by; from 17 pixels on a row is long and its
+// modules span two bytes or more, and a quicker search keeps the time down.
+DeflateSearch SearchForModuleSize(int16_t moduleSize, uint32_t searchedBytes) {
+  if (searchedBytes < 2048) return {searchedBytes, 5, 4, 32};
+  if (moduleSize < 4) return {searchedBytes, 4, 64, 32};
+  if (moduleSize < 12) return {searchedBytes, 5, 16, 32};
+  if (moduleSize < 17) return {searchedBytes, 6, 64, 32};
+  return {searchedBytes, 8, 256, 8};
+}
+
 // The image rows of one module row are the same bytes, so each module row is
 // packed once (after its filter byte) and compressed as that many repeats.
 void WriteImageData(PngWriterState& state, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
                     int16_t reverse) {
-  StartDeflateStream(state.deflate, WriteIdatChunk, &state);
   const int16_t rowBytes = static_cast<int16_t>((sidePixels + 7) / 8);
+  const uint32_t moduleRows = static_cast<uint32_t>(sidePixels / moduleSize + 1);
+  StartDeflateStream(state.deflate, WriteIdatChunk, &state,
+                     SearchForModuleSize(moduleSize, moduleRows * static_cast<uint32_t>(rowBytes + 1)));
   state.row[0] = FilterNone;
   for (int16_t y = 0; y < sidePixels && state.failed == 0;) {
     const int16_t moduleRow = ModuleRowOfPixelRow(enc, moduleSize, y);

@@ -60,7 +60,7 @@ struct RowRun {
 Collected RoundTrip(const std::vector<RowRun>& runs) {
   auto stream = std::make_unique<DeflateStream>();
   Collected collected;
-  StartDeflateStream(*stream, Collect, &collected);
+  StartDeflateStream(*stream, Collect, &collected, {DeflateHashSlots, 8, 32, 258});
   Bytes expected;
   for (const RowRun& run : runs) {
     DeflateRepeatedRow(*stream, run.row.data(), run.row.size(), run.count);
