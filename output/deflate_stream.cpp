@@ -82,7 +82,8 @@ void AddToAdler(DeflateStream& s, const uint8_t* row, size_t length, uint32_t co
 
 uint32_t Position(const DeflateStream& s) { return s.windowStart + s.windowFill; }
 
-// Keeps the last window's worth of bytes when the row would not fit.
+// Keeps the last window's worth of bytes when the row would not fit (the
+// window as the header states it).
 void AppendToWindow(DeflateStream& s, const uint8_t* bytes, size_t length) {
   if (s.windowFill + length > 2 * DeflateWindowBytes) {
     const uint32_t drop = s.windowFill - DeflateWindowBytes;
@@ -105,6 +106,7 @@ uint32_t HashAt(const DeflateStream& s, uint32_t position) {
   return static_cast<uint32_t>((bytes * 0x9E3779B97F4A7C15u) >> (64 - s.hashBits));
 }
 
+// Enters position at the head of its chain (the chains as the header states them).
 void Insert(DeflateStream& s, uint32_t position) {
   const uint32_t slot = HashAt(s, position);
   s.previous[position % DeflateWindowBytes] = s.head[slot];
@@ -139,7 +141,7 @@ uint32_t DistanceCost(const DeflateStream& s, uint16_t distance) {
 // Offers each match from row byte i (stream position `position`) to the parse
 // of the bytes after it, at most limit long: the candidates come nearest
 // first, and each length is offered at the nearest distance that reaches it.
-// Returns the longest length found.
+// Returns the longest length found. A chain ends as the header says.
 uint16_t OfferMatches(DeflateStream& s, uint32_t i, uint32_t position, uint16_t limit) {
   const uint8_t* here = At(s, position);
   uint16_t reached = MinMatch - 1;  // lengths up to this one are offered
@@ -189,7 +191,7 @@ void EmitMatch(DeflateStream& s, uint16_t length, uint16_t distance) {
 }
 
 // total bytes that repeat the bytes distance back, as matches; a tail too
-// short for a match goes as literals.
+// short for a match goes as literals (the repeats as the header states them).
 void EmitRepeat(DeflateStream& s, uint32_t position, uint64_t total, uint16_t distance) {
   while (total >= MinMatch) {
     uint16_t length = total > MaxMatch ? MaxMatch : static_cast<uint16_t>(total);
@@ -285,7 +287,8 @@ void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
 }
 
 // Copies of a row after the first into the window; those older than a
-// window's worth are never read, so they only move the window on.
+// window's worth are never read, so they only move the window on (the
+// window as the header states it).
 void AppendRepeats(DeflateStream& s, const uint8_t* row, size_t length, uint32_t copies) {
   const uint32_t kept = static_cast<uint32_t>(DeflateWindowBytes / length + 1);
   if (copies > kept) {
@@ -297,7 +300,8 @@ void AppendRepeats(DeflateStream& s, const uint8_t* row, size_t length, uint32_t
 }
 
 // The hash chains' entries of a row's first copy become those of its last
-// copy, the same bytes nearer on: each string is found once, at its nearest.
+// copy, the same bytes nearer on: each string is found once, at its nearest
+// (the chains as the header states them).
 void MoveToLastCopy(DeflateStream& s, uint32_t first, size_t length, uint32_t last) {
   const uint32_t end = first + static_cast<uint32_t>(length);
   const uint32_t shift = last - first;
