@@ -85,7 +85,7 @@ uint32_t Position(const DeflateStream& s) { return s.windowStart + s.windowFill;
 // Keeps the last window's worth of bytes when the row would not fit (the
 // window as the header states it).
 void AppendToWindow(DeflateStream& s, const uint8_t* bytes, size_t length) {
-  if (s.windowFill + length > 2 * DeflateWindowBytes) {
+  if (s.windowFill + length > size_t{2} * DeflateWindowBytes) {
     const uint32_t drop = s.windowFill - DeflateWindowBytes;
     std::memmove(s.window, s.window + drop, DeflateWindowBytes);
     s.windowStart += drop;

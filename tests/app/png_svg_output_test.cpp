@@ -247,7 +247,7 @@ TEST_F(ImageRunFixture, EveryFormatIsWrittenWithinA64KilobyteStack) {
   GTEST_SKIP() << "the sanitizers' own frames need more stack";
 #endif
   ProcessOptions options;
-  options.stackLimit = 64 * 1024;
+  options.stackLimit = 64L * 1024;
   for (const char* name : {"big.bmp", "big.png", "big.svg"}) {
     SCOPED_TRACE(name);
     const ProcessResult run = RunTarvo({"/ITabc", "/V38", "/S20", "/OF" + dir.Path(name)}, options);

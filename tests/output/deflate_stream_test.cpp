@@ -181,7 +181,9 @@ TEST(DeflateStream, AStringAWindowBackAndOneByteFarther) {
     const Bytes marked = RandomBytes(300, 11);
     std::vector<RowRun> runs{{marked, 1}};
     uint32_t filled = 300;
-    for (uint32_t seed = 20; filled + 4000 < gap; ++seed, filled += 4000) runs.push_back({RandomBytes(4000, seed), 1});
+    for (uint32_t seed = 20; filled + 4000 < gap; ++seed, filled += 4000) {
+      runs.push_back({RandomBytes(4000, seed), 1});
+    }
     runs.push_back({RandomBytes(gap - filled, 99), 1});
     runs.push_back({marked, 1});
     const size_t far = RoundTrip(runs).bytes.size();
@@ -216,7 +218,8 @@ TEST(DeflateStream, StreamSizesAreThePinnedOnes) {
   std::string table;
   auto add = [&](const std::string& name, const std::vector<RowRun>& runs) {
     for (size_t k = 0; k < std::size(Searches); ++k) {
-      table += name + " search" + std::to_string(k) + " " + std::to_string(RoundTrip(runs, Searches[k]).bytes.size()) + "\n";
+      const size_t bytes = RoundTrip(runs, Searches[k]).bytes.size();
+      table += name + " search" + std::to_string(k) + " " + std::to_string(bytes) + "\n";
     }
   };
   for (const RowCase& c : RowCases) {
@@ -239,10 +242,12 @@ TEST(DeflateStream, StreamSizesAreThePinnedOnes) {
     add("Image" + std::to_string(moduleSize), runs);
   }
   std::vector<RowRun> blocks;
-  for (uint32_t seed = 1; seed <= 6; ++seed) blocks.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    blocks.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
+  }
   add("ManyBlocks", blocks);
-  const std::string difference = test::CompareWithExpectedFile(std::string(TARVO_EXPECTED_DIR) + "/deflate_sizes.txt", table);
-  EXPECT_EQ(difference, "");
+  const std::string expected = std::string(TARVO_EXPECTED_DIR) + "/deflate_sizes.txt";
+  EXPECT_EQ(test::CompareWithExpectedFile(expected, table), "");
 }
 
 }  // namespace

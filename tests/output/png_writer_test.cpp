@@ -66,7 +66,8 @@ void CheckChunks(const std::string& file, int side, const std::vector<uint8_t>& 
     EXPECT_EQ(BigEndianAt(file, at + 8 + length), crc32(0, typeAndData, 4 + length)) << type << " at " << at;
     if (type == "IDAT") {
       EXPECT_GT(length, 0u) << "an empty IDAT at " << at;
-      idat.insert(idat.end(), file.begin() + static_cast<long>(at + 8), file.begin() + static_cast<long>(at + 8 + length));
+      const auto data = file.begin() + static_cast<long>(at + 8);
+      idat.insert(idat.end(), data, data + length);
       if (order.empty() || order.back() != 'D') order += 'D';
     } else {
       order += type == "IHDR" ? "H" : type == "pHYs" ? "p" : type == "IEND" ? "E" : "?";
@@ -92,8 +93,10 @@ std::vector<uint8_t> ExpectedRows(const QrEncoder& enc, int16_t moduleSize, int1
   std::vector<uint8_t> rows(static_cast<size_t>(side) * rowBytes, 0);
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < 8 * static_cast<int>(rowBytes - 1); ++x) {
-      const bool dark = IsDarkPixel(enc, moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) != (reverse == 1);
-      if (!dark) rows[static_cast<size_t>(y) * rowBytes + 1 + static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      const bool dark =
+          IsDarkPixel(enc, moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) != (reverse == 1);
+      const size_t at = static_cast<size_t>(y) * rowBytes + 1 + static_cast<size_t>(x / 8);
+      if (!dark) rows[at] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
   }
   return rows;
