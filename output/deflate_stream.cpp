@@ -132,7 +132,7 @@ uint16_t CommonLength(const uint8_t* a, const uint8_t* b, uint16_t limit) {
   return length;
 }
 
-// The bits a match is expected to cost under the stream's cost table.
+// The bits a match's distance is expected to cost, its extra bits included.
 uint32_t DistanceCost(const DeflateStream& s, uint16_t distance) {
   const DeflateDistanceCode d = DistanceCodeOf(distance);
   return uint32_t{s.cost.distance[d.symbol]} + d.extraBits;
@@ -243,7 +243,6 @@ void UpdateCosts(DeflateStream& s) {
   s.symbolsAtCostUpdate = s.symbolCount;
 }
 
-
 // Matches and literals for the bytes [start, end) already in the window: the
 // parse of least expected bits, each byte reached from the cheapest of its
 // literal and the matches that end at it, then written out from the start.
@@ -274,10 +273,10 @@ void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
   // The steps, last first, are turned round in place, then emitted.
   uint32_t steps = 0;
   for (uint32_t i = n; i > 0; i -= s.stepLength[i]) {
-    s.moved[steps++] = i;
+    s.scratch[steps++] = i;
   }
   for (uint32_t k = steps; k > 0; --k) {
-    const uint32_t i = s.moved[k - 1];
+    const uint32_t i = s.scratch[k - 1];
     if (s.stepLength[i] == 1) {
       EmitLiteral(s, row[i - 1]);
     } else {
@@ -307,7 +306,7 @@ void MoveToLastCopy(DeflateStream& s, uint32_t first, size_t length, uint32_t la
   const uint32_t shift = last - first;
   if (shift == 0 || length < s.search.hashBytes) return;
   const uint32_t entries = static_cast<uint32_t>(length) - s.search.hashBytes + 1;
-  uint32_t* moved = s.moved;
+  uint32_t* moved = s.scratch;
   // An entry pointing into the first copy follows it; older ones stay.
   auto follow = [&](uint32_t entry) { return entry > first && entry <= end ? entry + shift : entry; };
   for (uint32_t i = 0; i < entries; ++i) moved[i] = follow(s.previous[(first + i) % DeflateWindowBytes]);

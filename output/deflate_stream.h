@@ -89,8 +89,9 @@ struct DeflateStream {
   uint32_t price[DeflateMaxRowBytes + 1];
   uint16_t stepLength[DeflateMaxRowBytes + 1];
   uint16_t stepDistance[DeflateMaxRowBytes + 1];
-  // The chain entries of a row's last copy while they are worked out.
-  uint32_t moved[DeflateMaxRowBytes];
+  // A row's worth of scratch: the chain entries of a row's last copy while
+  // they are worked out, the parse's steps while they are turned round.
+  uint32_t scratch[DeflateMaxRowBytes];
   // Adler-32 of every byte so far.
   uint32_t adlerSum;
   uint32_t adlerWeighted;

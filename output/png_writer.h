@@ -13,7 +13,7 @@
 
 namespace tarvo {
 
-// What a PNG file is made in, about 400 KB: the caller keeps it in storage of
+// What a PNG file is made in, about 500 KB: the caller keeps it in storage of
 // its own (the run's record), never on the stack.
 struct PngWriterState {
   DeflateStream deflate;
