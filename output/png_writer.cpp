@@ -70,7 +70,7 @@ DeflateSearch SearchForModuleSize(int16_t moduleSize, uint32_t searchedBytes) {
 void WriteImageData(PngWriterState& state, const QrEncoder& enc, int16_t moduleSize, int16_t sidePixels,
                     int16_t reverse) {
   const int16_t rowBytes = static_cast<int16_t>((sidePixels + 7) / 8);
-  const uint32_t moduleRows = static_cast<uint32_t>(sidePixels / moduleSize + 1);
+  const uint32_t moduleRows = static_cast<uint32_t>(moduleSize > 0 ? sidePixels / moduleSize + 1 : 1);
   StartDeflateStream(state.deflate, WriteIdatChunk, &state,
                      SearchForModuleSize(moduleSize, moduleRows * static_cast<uint32_t>(rowBytes + 1)));
   state.row[0] = FilterNone;
