@@ -55,8 +55,10 @@ void WriteHeaderChunks(PngWriterState& state, int16_t sidePixels) {
 
 // How the first copies of module rows are searched: a match pays when it
 // spans several modules, so the wider the module the longer the string a
-// match is looked up by; from 17 pixels on a row is long and its
-// modules span two bytes or more, and a quicker search keeps the time down.
+// match is looked up by. A small image (under 2 KB of first rows) looks at
+// few candidates, which costs its run little; from 17 pixels on a row is long
+// and a module spans two bytes or more, so a match found is taken whole,
+// which keeps the time down.
 DeflateSearch SearchForModuleSize(int16_t moduleSize, uint32_t searchedBytes) {
   if (searchedBytes < 2048) return {searchedBytes, 5, 4, 32};
   if (moduleSize < 4) return {searchedBytes, 4, 64, 32};
