@@ -191,8 +191,8 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
     return ResultFileNotWritten;
   }
   if ((s.nOutputFlags & OutputBmpFile) != 0 &&
-      !WriteImageFile(run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile, side,
-                      s.bReverse)) {
+      !WriteImageFile(run.imageState, run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile,
+                      side, s.bReverse)) {
     ConsoleWrite(console, DiagnosticBitmapError);
     return ResultFileNotWritten;
   }

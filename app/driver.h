@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/image_file.h"
 #include "app/run_settings.h"
 #include "app/source_text.h"
 #include "output/file_write_buffer.h"
@@ -29,6 +30,7 @@ struct RunRecord {
   SourceBuffers source;
   QrEncoder encoder;  // left to its storage: zero when static, and when value-initialised
   FileWriteBuffer fileBuffer;
+  ImageFileState imageState;  // what the image file's writer works in (the PNG encoder on Linux)
   OutputFile outputFile;  // the BMP file being written; after a failure, its reason
   // 1 when the image was not written since its name leads to a terminal.
   int16_t bImageToTerminal = 0;

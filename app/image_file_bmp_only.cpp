@@ -5,8 +5,8 @@
 
 namespace tarvo {
 
-int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
-                       const char* fileName, int16_t sidePixels, int16_t reverse) {
+int16_t WriteImageFile(ImageFileState& /*state*/, FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc,
+                       int16_t moduleSize, const char* fileName, int16_t sidePixels, int16_t reverse) {
   return WriteBmpFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
 }
 

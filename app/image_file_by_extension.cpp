@@ -45,7 +45,11 @@ ImageFormat ImageFormatOfName(const char* fileName) {
   return ImageFormat::Bmp;
 }
 
-bool ImageFileIsBinary(const char* fileName) { return ImageFormatOfName(fileName) != ImageFormat::Svg; }
+// SVG and the half-block text are text; a terminal may show them.
+bool ImageFileIsBinary(const char* fileName) {
+  const ImageFormat format = ImageFormatOfName(fileName);
+  return format == ImageFormat::Bmp || format == ImageFormat::Png;
+}
 
 bool ImageNameFallsBackToBmp(const char* fileName) {
   if (!HasExtension(fileName)) return false;
@@ -55,11 +59,11 @@ bool ImageNameFallsBackToBmp(const char* fileName) {
   return true;
 }
 
-int16_t WriteImageFile(FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc, int16_t moduleSize,
-                       const char* fileName, int16_t sidePixels, int16_t reverse) {
+int16_t WriteImageFile(ImageFileState& state, FileWriteBuffer& buffer, OutputFile& file, const QrEncoder& enc,
+                       int16_t moduleSize, const char* fileName, int16_t sidePixels, int16_t reverse) {
   switch (ImageFormatOfName(fileName)) {
     case ImageFormat::Png:
-      return WritePngFile(buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
+      return WritePngFile(state.png, buffer, file, enc, moduleSize, fileName, sidePixels, reverse);
     case ImageFormat::Svg:
       return WriteSvgFile(buffer, file, enc, fileName, sidePixels, reverse);
     case ImageFormat::Text:

@@ -60,12 +60,13 @@ BENCHMARK(BM_WriteBmpFile)
     ->Unit(benchmark::kMicrosecond);
 
 // The PNG file, to /dev/null: each module row's first row searched, its repeats
-// matches one row back, libpng writing the chunks.
+// matches one row back.
 void BM_WritePngFile(benchmark::State& state) {
   const int16_t version = static_cast<int16_t>(state.range(0));
   const int16_t moduleSize = static_cast<int16_t>(state.range(1));
   const auto enc = SymbolOfVersion(version);
   auto buffer = std::make_unique<FileWriteBuffer>();
+  auto png = std::make_unique<PngWriterState>();
   OutputFile file;
   if (!enc) {
     state.SkipWithError("wrong version");
@@ -73,7 +74,9 @@ void BM_WritePngFile(benchmark::State& state) {
   }
   const int16_t side = ImageSidePixels(*enc, moduleSize);
   for (auto _ : state) {
-    if (!WritePngFile(*buffer, file, *enc, moduleSize, "/dev/null", side, 0)) state.SkipWithError("write failed");
+    if (!WritePngFile(*png, *buffer, file, *enc, moduleSize, "/dev/null", side, 0)) {
+      state.SkipWithError("write failed");
+    }
   }
 }
 BENCHMARK(BM_WritePngFile)

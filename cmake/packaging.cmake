@@ -38,15 +38,12 @@ set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps (dpkg-dev) reads the libraries the program links; CPack also
 # needs the file utility to find the program among the installed files.
-# libpng is loaded only when a PNG file is written, so no link shows it: it is
-# named here, and dpkg-shlibdeps adds what it finds.
 find_program(TARVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(TARVO_FILE file)
 if(TARVO_DPKG_SHLIBDEPS AND TARVO_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libpng16-16")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
 endif()
 
 # The package installs the one component by name, so its staging install writes

@@ -51,27 +51,6 @@ int HuffmanDepths(const Leaf* leaves, int n, uint8_t* depth) {
 
 }  // namespace
 
-DeflateLengthCode LengthCodeOf(uint16_t length) {
-  if (length == 258) return {285, 0, 258};
-  const unsigned v = length - 3u;
-  if (v < 8) return {static_cast<uint16_t>(257 + v), 0, length};
-  // Four symbols for each power of two from 8: the two bits below the top one pick the symbol.
-  const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(v));
-  const unsigned pick = (v >> (top - 2)) & 3u;
-  return {static_cast<uint16_t>(257 + 4 * (top - 1) + pick), static_cast<uint8_t>(top - 2),
-          static_cast<uint16_t>(((4u | pick) << (top - 2)) + 3)};
-}
-
-DeflateDistanceCode DistanceCodeOf(uint16_t distance) {
-  const unsigned v = distance - 1u;
-  if (v < 4) return {static_cast<uint8_t>(v), 0, distance};
-  // Two symbols for each power of two from 4: the bit below the top one picks the symbol.
-  const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(v));
-  const unsigned pick = (v >> (top - 1)) & 1u;
-  return {static_cast<uint8_t>(2 * top + pick), static_cast<uint8_t>(top - 1),
-          static_cast<uint16_t>(((2u | pick) << (top - 1)) + 1)};
-}
-
 void BuildCodeLengths(const uint32_t* frequency, int count, int maxBits, uint8_t* lengths) {
   Leaf leaves[MaxSymbols];
   int n = 0;

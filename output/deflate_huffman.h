@@ -15,7 +15,16 @@ struct DeflateLengthCode {
   uint8_t extraBits;
   uint16_t base;
 };
-DeflateLengthCode LengthCodeOf(uint16_t length);
+constexpr DeflateLengthCode LengthCodeOf(uint16_t length) {
+  if (length == 258) return {285, 0, 258};
+  const unsigned v = length - 3u;
+  if (v < 8) return {static_cast<uint16_t>(257 + v), 0, length};
+  // Four symbols for each power of two from 8: the two bits below the top one pick the symbol.
+  const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(v));
+  const unsigned pick = (v >> (top - 2)) & 3u;
+  return {static_cast<uint16_t>(257 + 4 * (top - 1) + pick), static_cast<uint8_t>(top - 2),
+          static_cast<uint16_t>(((4u | pick) << (top - 2)) + 3)};
+}
 
 // A match distance (1 to 32768) as its distance symbol (0 to 29), extra bits and base.
 struct DeflateDistanceCode {
@@ -23,7 +32,15 @@ struct DeflateDistanceCode {
   uint8_t extraBits;
   uint16_t base;
 };
-DeflateDistanceCode DistanceCodeOf(uint16_t distance);
+constexpr DeflateDistanceCode DistanceCodeOf(uint16_t distance) {
+  const unsigned v = distance - 1u;
+  if (v < 4) return {static_cast<uint8_t>(v), 0, distance};
+  // Two symbols for each power of two from 4: the bit below the top one picks the symbol.
+  const unsigned top = 31u - static_cast<unsigned>(__builtin_clz(v));
+  const unsigned pick = (v >> (top - 1)) & 1u;
+  return {static_cast<uint8_t>(2 * top + pick), static_cast<uint8_t>(top - 1),
+          static_cast<uint16_t>(((2u | pick) << (top - 1)) + 1)};
+}
 
 // Code lengths of at most maxBits for count symbols (count <= 286): a length
 // for every symbol of nonzero frequency, 0 for the rest. When fewer than two

@@ -15,12 +15,21 @@ constexpr int LengthCodeSymbols = 19;
 constexpr int LengthCodeBits = 7;
 constexpr uint16_t MinMatch = 3;
 constexpr uint16_t MaxMatch = 258;
-// Candidates looked at for one position.
-constexpr int ChainLimit = 32;
-// A string is looked up by its first eight bytes: a shorter match costs about
-// as many bits as its literals, and in rows of few distinct bytes the
-// shorter strings' chains are long.
-constexpr uint32_t HashBytes = 8;
+// Each match length's code, worked out as the program is built.
+struct LengthCodeTable {
+  DeflateLengthCode of[MaxMatch + 1];
+};
+constexpr LengthCodeTable MakeLengthCodeTable() {
+  LengthCodeTable table{};
+  for (uint16_t length = MinMatch; length <= MaxMatch; ++length) table.of[length] = LengthCodeOf(length);
+  return table;
+}
+constexpr LengthCodeTable LengthCodes = MakeLengthCodeTable();
+
+// The hash table's slots: a power of two between these.
+constexpr int MinHashBits = 8;
+constexpr int MaxHashBits = 15;
+static_assert(DeflateHashSlots == 1u << MaxHashBits, "the table holds the most slots");
 
 // The order in which a dynamic block header lists the code length code's lengths.
 constexpr uint8_t LengthCodeOrder[LengthCodeSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
@@ -73,9 +82,10 @@ void AddToAdler(DeflateStream& s, const uint8_t* row, size_t length, uint32_t co
 
 uint32_t Position(const DeflateStream& s) { return s.windowStart + s.windowFill; }
 
-// Keeps the last window's worth of bytes when the row would not fit.
+// Keeps the last window's worth of bytes when the row would not fit (the
+// window as the header states it).
 void AppendToWindow(DeflateStream& s, const uint8_t* bytes, size_t length) {
-  if (s.windowFill + length > sizeof s.window) {
+  if (s.windowFill + length > size_t{2} * DeflateWindowBytes) {
     const uint32_t drop = s.windowFill - DeflateWindowBytes;
     std::memmove(s.window, s.window + drop, DeflateWindowBytes);
     s.windowStart += drop;
@@ -87,14 +97,16 @@ void AppendToWindow(DeflateStream& s, const uint8_t* bytes, size_t length) {
 
 const uint8_t* At(const DeflateStream& s, uint32_t position) { return s.window + (position - s.windowStart); }
 
-// The hash of the HashBytes bytes at position.
+// The hash of the search's hashBytes bytes at position (the word read may
+// reach past the window's fill, never past the array).
 uint32_t HashAt(const DeflateStream& s, uint32_t position) {
   uint64_t bytes;
-  static_assert(HashBytes == sizeof bytes, "the hash reads one word");
   std::memcpy(&bytes, At(s, position), sizeof bytes);
-  return static_cast<uint32_t>((bytes * 0x9E3779B97F4A7C15u) >> 49);  // 15 bits
+  bytes &= ~uint64_t{0} >> (64 - 8 * s.search.hashBytes);
+  return static_cast<uint32_t>((bytes * 0x9E3779B97F4A7C15u) >> (64 - s.hashBits));
 }
 
+// Enters position at the head of its chain (the chains as the header states them).
 void Insert(DeflateStream& s, uint32_t position) {
   const uint32_t slot = HashAt(s, position);
   s.previous[position % DeflateWindowBytes] = s.head[slot];
@@ -120,36 +132,44 @@ uint16_t CommonLength(const uint8_t* a, const uint8_t* b, uint16_t limit) {
   return length;
 }
 
-struct Match {
-  uint16_t length;
-  uint16_t distance;
-};
+// The bits a match's distance is expected to cost, its extra bits included.
+uint32_t DistanceCost(const DeflateStream& s, uint16_t distance) {
+  const DeflateDistanceCode d = DistanceCodeOf(distance);
+  return uint32_t{s.cost.distance[d.symbol]} + d.extraBits;
+}
 
-// The longest earlier string (the closest of equal length) matching the bytes
-// at position, at most limit long; length 0 when none is MinMatch long.
-Match LongestMatch(const DeflateStream& s, uint32_t position, uint16_t limit) {
-  Match best{0, 0};
-  if (limit < MinMatch) return best;
+// Offers each match from row byte i (stream position `position`) to the parse
+// of the bytes after it, at most limit long: the candidates come nearest
+// first, and each length is offered at the nearest distance that reaches it.
+// Returns the longest length found. A chain ends as the header says.
+uint16_t OfferMatches(DeflateStream& s, uint32_t i, uint32_t position, uint16_t limit) {
   const uint8_t* here = At(s, position);
+  uint16_t reached = MinMatch - 1;  // lengths up to this one are offered
   uint32_t candidate = s.head[HashAt(s, position)];
-  for (int chain = 0; chain < ChainLimit && candidate != 0; ++chain) {
+  for (int chain = 0; chain < s.search.chainLimit && candidate != 0; ++chain) {
     const uint32_t from = candidate - 1;
     const uint32_t distance = position - from;
     if (distance > DeflateWindowBytes || from < s.windowStart) break;
     const uint8_t* there = At(s, from);
-    if (there[best.length] == here[best.length]) {
-      const uint16_t length = CommonLength(there, here, limit);
-      if (length > best.length) {
-        best = {length, static_cast<uint16_t>(distance)};
-        if (length >= limit) break;
+    const uint16_t length = there[reached] == here[reached] ? CommonLength(there, here, limit) : 0;
+    if (length > reached) {
+      const uint32_t base = s.price[i] + DistanceCost(s, static_cast<uint16_t>(distance));
+      for (uint16_t l = static_cast<uint16_t>(reached + 1); l <= length; ++l) {
+        const uint32_t price = base + s.cost.length[l];
+        if (price < s.price[i + l]) {
+          s.price[i + l] = price;
+          s.stepLength[i + l] = l;
+          s.stepDistance[i + l] = static_cast<uint16_t>(distance);
+        }
       }
+      reached = length;
+      if (length >= limit) break;
     }
     const uint32_t next = s.previous[from % DeflateWindowBytes];
     if (next >= candidate) break;  // the slot was taken by a later position
     candidate = next;
   }
-  if (best.length < MinMatch) best.length = 0;
-  return best;
+  return reached;
 }
 
 void WriteBlock(DeflateStream& s, int last);
@@ -165,13 +185,13 @@ void EmitLiteral(DeflateStream& s, uint8_t byte) {
 }
 
 void EmitMatch(DeflateStream& s, uint16_t length, uint16_t distance) {
-  ++s.literalFrequency[LengthCodeOf(length).symbol];
+  ++s.literalFrequency[LengthCodes.of[length].symbol];
   ++s.distanceFrequency[DistanceCodeOf(distance).symbol];
   AddSymbol(s, {length, distance});
 }
 
 // total bytes that repeat the bytes distance back, as matches; a tail too
-// short for a match goes as literals.
+// short for a match goes as literals (the repeats as the header states them).
 void EmitRepeat(DeflateStream& s, uint32_t position, uint64_t total, uint16_t distance) {
   while (total >= MinMatch) {
     uint16_t length = total > MaxMatch ? MaxMatch : static_cast<uint16_t>(total);
@@ -184,28 +204,90 @@ void EmitRepeat(DeflateStream& s, uint32_t position, uint64_t total, uint16_t di
   for (; total > 0; --total, ++position) EmitLiteral(s, *At(s, position - distance));
 }
 
-// Matches and literals for the bytes [start, end) already in the window,
-// each the longest match found where one is, else a literal.
+// The cost table made again from the frequencies once the block has gathered
+// CostUpdateSymbols more symbols; a new block keeps the last one's table
+// until then. A symbol not seen yet is taken to cost UnseenSymbolBits.
+constexpr size_t CostUpdateSymbols = 128;
+constexpr uint8_t UnseenSymbolBits = 8;
+
+void CostsFromFrequencies(const uint32_t* frequency, int count, uint8_t* cost) {
+  BuildCodeLengths(frequency, count, DeflateMaxCodeBits, cost);
+  for (int i = 0; i < count; ++i) {
+    if (frequency[i] == 0) cost[i] = UnseenSymbolBits;
+  }
+}
+
+constexpr void CostsOfLengths(DeflateCosts& cost) {
+  for (uint16_t length = MinMatch; length <= MaxMatch; ++length) {
+    const DeflateLengthCode code = LengthCodes.of[length];
+    cost.length[length] = static_cast<uint8_t>(cost.literal[code.symbol] + code.extraBits);
+  }
+}
+
+// Before any frequencies, the fixed code's lengths.
+constexpr DeflateCosts MakeFixedCodeCosts() {
+  DeflateCosts cost{};
+  for (int i = 0; i < LiteralSymbols; ++i) cost.literal[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+  for (uint8_t& bits : cost.distance) bits = 5;
+  CostsOfLengths(cost);
+  return cost;
+}
+constexpr DeflateCosts FixedCodeCosts = MakeFixedCodeCosts();
+
+void UpdateCosts(DeflateStream& s) {
+  if (s.symbolCount < s.symbolsAtCostUpdate) s.symbolsAtCostUpdate = 0;  // a block was written
+  if (s.symbolCount - s.symbolsAtCostUpdate < CostUpdateSymbols) return;
+  CostsFromFrequencies(s.literalFrequency, LiteralSymbols, s.cost.literal);
+  CostsFromFrequencies(s.distanceFrequency, DistanceSymbols, s.cost.distance);
+  CostsOfLengths(s.cost);
+  s.symbolsAtCostUpdate = s.symbolCount;
+}
+
+// Matches and literals for the bytes [start, end) already in the window: the
+// parse of least expected bits, each byte reached from the cheapest of its
+// literal and the matches that end at it, then written out from the start.
 void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
-  uint32_t p = start;
-  while (p < end) {
-    const uint32_t rest = end - p;
-    const Match match =
-        rest >= HashBytes ? LongestMatch(s, p, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch)) : Match{0, 0};
-    const uint32_t next = p + (match.length != 0 ? match.length : 1u);
-    if (match.length != 0) {
-      EmitMatch(s, match.length, match.distance);
-    } else {
-      EmitLiteral(s, *At(s, p));
+  UpdateCosts(s);
+  const uint32_t n = end - start;
+  const uint8_t* row = At(s, start);
+  s.price[0] = 0;
+  for (uint32_t i = 1; i <= n; ++i) s.price[i] = UINT32_MAX;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t literal = s.price[i] + s.cost.literal[row[i]];
+    if (literal < s.price[i + 1]) {
+      s.price[i + 1] = literal;
+      s.stepLength[i + 1] = 1;
     }
-    for (; p < next; ++p) {
-      if (p + HashBytes <= end) Insert(s, p);
+    const uint32_t rest = n - i;
+    if (rest < s.search.hashBytes) continue;
+    const uint16_t longest = OfferMatches(s, i, start + i, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch));
+    Insert(s, start + i);
+    if (longest < s.search.niceLength) continue;
+    // A match this long is taken as it is: the bytes it covers start no
+    // match of their own (and are only entered in the hash chains).
+    for (uint32_t k = i + 1; k < i + longest; ++k) {
+      if (n - k >= s.search.hashBytes) Insert(s, start + k);
+    }
+    i += longest - 1u;
+  }
+  // The steps, last first, are turned round in place, then emitted.
+  uint32_t steps = 0;
+  for (uint32_t i = n; i > 0; i -= s.stepLength[i]) {
+    s.scratch[steps++] = i;
+  }
+  for (uint32_t k = steps; k > 0; --k) {
+    const uint32_t i = s.scratch[k - 1];
+    if (s.stepLength[i] == 1) {
+      EmitLiteral(s, row[i - 1]);
+    } else {
+      EmitMatch(s, s.stepLength[i], s.stepDistance[i]);
     }
   }
 }
 
 // Copies of a row after the first into the window; those older than a
-// window's worth are never read, so they only move the window on.
+// window's worth are never read, so they only move the window on (the
+// window as the header states it).
 void AppendRepeats(DeflateStream& s, const uint8_t* row, size_t length, uint32_t copies) {
   const uint32_t kept = static_cast<uint32_t>(DeflateWindowBytes / length + 1);
   if (copies > kept) {
@@ -217,13 +299,14 @@ void AppendRepeats(DeflateStream& s, const uint8_t* row, size_t length, uint32_t
 }
 
 // The hash chains' entries of a row's first copy become those of its last
-// copy, the same bytes nearer on: each string is found once, at its nearest.
+// copy, the same bytes nearer on: each string is found once, at its nearest
+// (the chains as the header states them).
 void MoveToLastCopy(DeflateStream& s, uint32_t first, size_t length, uint32_t last) {
   const uint32_t end = first + static_cast<uint32_t>(length);
   const uint32_t shift = last - first;
-  if (shift == 0 || length < HashBytes) return;
-  const uint32_t entries = static_cast<uint32_t>(length) - HashBytes + 1;
-  uint32_t moved[DeflateMaxRowBytes];
+  if (shift == 0 || length < s.search.hashBytes) return;
+  const uint32_t entries = static_cast<uint32_t>(length) - s.search.hashBytes + 1;
+  uint32_t* moved = s.scratch;
   // An entry pointing into the first copy follows it; older ones stay.
   auto follow = [&](uint32_t entry) { return entry > first && entry <= end ? entry + shift : entry; };
   for (uint32_t i = 0; i < entries; ++i) moved[i] = follow(s.previous[(first + i) % DeflateWindowBytes]);
@@ -322,7 +405,7 @@ void WriteBlock(DeflateStream& s, int last) {
       PutBits(s, literalCodes[symbol.length], literalLengths[symbol.length]);
       continue;
     }
-    const DeflateLengthCode length = LengthCodeOf(symbol.length);
+    const DeflateLengthCode length = LengthCodes.of[symbol.length];
     PutBits(s, literalCodes[length.symbol], literalLengths[length.symbol]);
     PutBits(s, symbol.length - length.base, length.extraBits);
     const DeflateDistanceCode distance = DistanceCodeOf(symbol.distance);
@@ -337,15 +420,20 @@ void WriteBlock(DeflateStream& s, int last) {
 
 }  // namespace
 
-void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context) {
+void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context, DeflateSearch search) {
   stream.sink = sink;
   stream.context = context;
+  stream.search = search;
   stream.windowStart = 0;
   stream.windowFill = 0;
-  std::memset(stream.head, 0, sizeof stream.head);
+  stream.hashBits = MinHashBits;
+  while (stream.hashBits < MaxHashBits && (uint32_t{1} << stream.hashBits) < search.searchedBytes) ++stream.hashBits;
+  std::memset(stream.head, 0, sizeof stream.head[0] << stream.hashBits);
   stream.symbolCount = 0;
   std::memset(stream.literalFrequency, 0, sizeof stream.literalFrequency);
   std::memset(stream.distanceFrequency, 0, sizeof stream.distanceFrequency);
+  stream.cost = FixedCodeCosts;
+  stream.symbolsAtCostUpdate = 0;
   stream.adlerSum = 1;
   stream.adlerWeighted = 0;
   stream.bitBuffer = 0;

@@ -1,8 +1,29 @@
 // A zlib stream (deflate with dynamic Huffman blocks, Adler-32 at the end) of
 // data that comes as rows, each row repeated some number of times, as the
-// rows of an image of square modules do. A row's repeats are written as
-// matches one row back, with no search; only each row's first copy is
-// searched for matches within the 32 KiB window. Fixed buffers, no allocation.
+// rows of an image of square modules do. Fixed buffers, no allocation.
+//
+// How a row is written:
+// - Its first copy is parsed for the fewest expected bits: every byte is
+//   reached from the cheapest of its literal and the matches that end at it,
+//   each match priced by the cost table (the code lengths of the frequencies
+//   gathered so far). A match of the search's niceLength or more is taken
+//   whole, and the bytes it covers start no match of their own.
+// - Its repeats are matches one row back, with no search: runs of 258 bytes,
+//   the last run shortened so that no tail of one or two bytes is left (the
+//   tail shorter than a match goes as literals only when the repeats are
+//   shorter than one).
+//
+// What holds between rows:
+// - The window holds the stream's latest bytes, window[0] being position
+//   windowStart: at least the last DeflateWindowBytes of them, every byte a
+//   match can reach. Repeats older than that are skipped, never copied.
+// - head[h] is the latest position (plus one; 0 for none) whose hashBytes
+//   bytes hash to h, previous[p % DeflateWindowBytes] the one before it in
+//   the chain; a chain is followed nearest first and ends at 0, at a
+//   position outside the window or at a slot a later position took.
+// - Only each row's first copy is entered in the chains, and once its
+//   repeats are written its entries name its last copy: each string is found
+//   once, at its nearest.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +40,22 @@ constexpr size_t DeflateOutputBytes = 16384;
 // The longest row DeflateRepeatedRow takes.
 constexpr size_t DeflateMaxRowBytes = 8192;
 
+// How hard the first copies are searched.
+struct DeflateSearch {
+  uint32_t searchedBytes;  // the first copies' bytes as far as known: sizes the hash table
+  uint32_t hashBytes;      // 3 to 8: the bytes a string is looked up by
+  int chainLimit;          // candidates looked at for one position
+  uint16_t niceLength;     // a match this long is taken whole
+};
+
+// Bits each symbol is expected to cost, which decide between a match and its
+// literals: code lengths from the frequencies gathered so far.
+struct DeflateCosts {
+  uint8_t literal[286];
+  uint8_t distance[30];
+  uint8_t length[259];  // of each match length, its extra bits included
+};
+
 // One literal (distance 0, the byte in length) or one match.
 struct DeflateSymbol {
   uint16_t length;
@@ -28,18 +65,33 @@ struct DeflateSymbol {
 struct DeflateStream {
   ByteSink sink;
   void* context;
-  // The latest uncompressed bytes: window[0] is stream position windowStart.
-  uint8_t window[2 * DeflateWindowBytes];
+  DeflateSearch search;
+  // The latest uncompressed bytes: window[0] is stream position windowStart
+  // (eight more, so that a hash can read a word at the fill's end).
+  uint8_t window[2 * DeflateWindowBytes + 8];
   uint32_t windowStart;
   uint32_t windowFill;
-  // Hash chains of 3-byte strings: stream positions plus one, 0 for none.
+  // Hash chains: stream positions plus one, 0 for none; the first
+  // 2^hashBits slots of head are in use.
   uint32_t head[DeflateHashSlots];
+  int hashBits;
   uint32_t previous[DeflateWindowBytes];
   // The symbols of the block being gathered and their frequencies.
   DeflateSymbol symbols[DeflateBlockSymbols];
   size_t symbolCount;
   uint32_t literalFrequency[286];
   uint32_t distanceFrequency[30];
+  DeflateCosts cost;
+  size_t symbolsAtCostUpdate;
+  // The cheapest parse of the searched row: price[i] bits for its first i
+  // bytes, whose last symbol is stepLength[i] bytes long (1: a literal) at
+  // stepDistance[i].
+  uint32_t price[DeflateMaxRowBytes + 1];
+  uint16_t stepLength[DeflateMaxRowBytes + 1];
+  uint16_t stepDistance[DeflateMaxRowBytes + 1];
+  // A row's worth of scratch: the chain entries of a row's last copy while
+  // they are worked out, the parse's steps while they are turned round.
+  uint32_t scratch[DeflateMaxRowBytes];
   // Adler-32 of every byte so far.
   uint32_t adlerSum;
   uint32_t adlerWeighted;
@@ -51,8 +103,9 @@ struct DeflateStream {
 };
 
 // Starts a stream whose bytes go to sink(context, ...) in pieces of up to
-// DeflateOutputBytes; writes the two-byte zlib header.
-void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context);
+// DeflateOutputBytes, searched as search says; writes the two-byte zlib
+// header. Any searchedBytes works; a small one starts a small stream quickly.
+void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context, DeflateSearch search);
 
 // Appends count copies (count >= 1) of a row of 1 to DeflateMaxRowBytes bytes.
 void DeflateRepeatedRow(DeflateStream& stream, const uint8_t* row, size_t length, uint32_t count);

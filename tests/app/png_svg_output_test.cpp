@@ -245,8 +245,27 @@ TEST_F(ImageRunFixture, AnUncreatableNameIsASaveFailure) {
 }
 
 // Without a controlling terminal the screen run says so and still succeeds.
+// The largest symbol at the largest module size in every format, with a
+// stack of 64 KB: the writers' state lies in the run's record, not on the
+// stack. (Sanitizer builds need more stack for themselves.)
+TEST_F(ImageRunFixture, EveryFormatIsWrittenWithinA64KilobyteStack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own frames need more stack";
+#endif
+  ProcessOptions options;
+  options.stackLimit = 64L * 1024;
+  for (const char* name : {"big.bmp", "big.png", "big.svg", "big.txt"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult run = RunTarvo({"/ITabc", "/V38", "/S20", "/OF" + dir.Path(name)}, options);
+    EXPECT_EQ(run.termSignal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+    EXPECT_GT(ReadFileBytes(dir.Path(name)).size(), 10000u);
+  }
+}
+
 TEST_F(ImageRunFixture, TheScreenIsDrawnBesideAPngSvgOrTextFile) {
   for (const char* name : {"qr.png", "qr.svg", "qr.txt"}) {
+
     const ProcessResult r = Run({"/ITabc", "/OC", std::string("/OF") + name});
     EXPECT_EQ(r.exitStatus, 0) << name;
     EXPECT_EQ(r.standardOutput, "") << name;

@@ -340,11 +340,12 @@ TEST(TerminalUserBytes, ANameShowsAsTheLocalesCharacterSetReadsIt) {
 // A BMP or PNG file's bytes would drive a terminal (a BEL, escapes): a name
 // that leads to one is refused, before anything is written, with the way to
 // see the symbol there and to take the bytes elsewhere. A pipe takes them,
-// and an SVG file is text, which a terminal may show.
+// and an SVG file and the half-block text are text, which a terminal may show.
 TEST(ImageOnTerminal, BinaryImageBytesAreRefusedAndTextMayGo) {
   test::TempDir dir;
   ASSERT_EQ(symlink("/dev/stdout", dir.Path("t.svg").c_str()), 0);
   ASSERT_EQ(symlink("/dev/stdout", dir.Path("t.png").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/stdout", dir.Path("t.txt").c_str()), 0);
   const std::string refused = std::string(DiagnosticBitmapError) +
                               "Image bytes are not written to a terminal: /OC shows the symbol there; a pipe or a "
                               "file takes the bytes\n";
@@ -362,6 +363,8 @@ TEST(ImageOnTerminal, BinaryImageBytesAreRefusedAndTextMayGo) {
       {"APngLinkToTheTerminal", dir.Path("t.png"), false, 3, refused, ""},
       {"StandardOutputToAPipe", "/dev/stdout", true, 0, "", "BM"},
       {"AnSvgLinkToTheTerminal", dir.Path("t.svg"), false, 0, "<svg ", ""},
+      // The half-block text starts with its quiet zone: a line of 29 spaces.
+      {"ATextLinkToTheTerminal", dir.Path("t.txt"), false, 0, std::string(29, ' ') + "\n", ""},
   };
   for (const auto& c : cases) {
     TerminalSession terminal;

@@ -123,6 +123,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodeLengths, ::testing::ValuesIn(FrequencyCases)
                            return std::string(param.param.name);
                          });
 
+// Exact lengths where the rules of the builder decide them: equal weights
+// take the lower symbol first, a leaf goes before an inner node of the same
+// weight, a tree exactly at the limit stays as it is, and flattening never
+// lets a weight fall to zero (a weight of one stays one).
+struct ExactCase {
+  const char* name;
+  std::vector<uint32_t> frequency;
+  int maxBits;
+  std::vector<uint8_t> lengths;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
+
+class ExactCodeLengths : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactCodeLengths, AreTheOnesTheRulesGive) {
+  const ExactCase& c = GetParam();
+  std::vector<uint8_t> lengths(c.frequency.size());
+  BuildCodeLengths(c.frequency.data(), static_cast<int>(c.frequency.size()), c.maxBits, lengths.data());
+  EXPECT_EQ(lengths, c.lengths);
+}
+
+// Fibonacci weights make the deepest tree: n of them are n - 1 levels deep.
+std::vector<uint8_t> FibonacciDepths(int count) {
+  std::vector<uint8_t> depths{static_cast<uint8_t>(count - 1)};
+  for (int d = count - 1; d >= 1; --d) depths.push_back(static_cast<uint8_t>(d));
+  return depths;
+}
+
+const ExactCase ExactCases[] = {
+    // Sorted 0, 1, 2: the first two join, the third is the shallower.
+    {"EqualWeightsLowerSymbolFirst", {1, 1, 1}, 15, {2, 2, 1}},
+    // The node of weight 2 (symbols 2 and 3) ties with symbols 0 and 1: the
+    // leaves join first, so all four are two deep (a node first: 2, 1, 3, 3).
+    {"LeafBeforeNodeOfEqualWeight", {2, 2, 1, 1}, 15, {2, 2, 2, 2}},
+    {"FibonacciExactlyAtTheLimit", Fibonacci(16), 15, FibonacciDepths(16)},
+    {"FibonacciExactlyAtTheCodeLengthLimit", Fibonacci(8), 7, FibonacciDepths(8)},
+    // One level too deep: the weights halved once, rounding up, are
+    // 1 1 1 2 3 4 7 11 17, whose tree is five deep.
+    {"FibonacciOneOverTheLimitFlattensOnce", Fibonacci(9), 7, {5, 5, 4, 4, 4, 3, 3, 2, 2}},
+    // Ones among weights halved many times: rounded up they stay one, so
+    // they keep their place below every larger weight.
+    {"OnesAmongLargeWeights", {1, 2, 100000, 100000, 2, 50, 2, 2}, 4, {4, 4, 2, 2, 4, 3, 4, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExactCodeLengths, ::testing::ValuesIn(ExactCases),
+                         [](const ::testing::TestParamInfo<ExactCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 // The deflate format's own example: lengths (3, 3, 3, 3, 3, 2, 4, 4) give
 // 010 011 100 101 110 00 1110 1111, here each bit-reversed.
 TEST(CanonicalCodes, FollowTheFormatsExample) {

@@ -1,14 +1,15 @@
 #include "output/deflate_stream.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_file.h"
 #include "tests/support/random.h"
+#include "tests/support/zlib_inflate.h"
 
 namespace tarvo {
 namespace {
@@ -27,40 +28,21 @@ void Collect(void* context, const char* bytes, size_t count) {
   c.pieces.push_back(count);
 }
 
-// zlib's inflate over the whole stream, which checks the Adler-32; the error
-// text when it fails or leaves bytes over.
-bool Inflate(const Bytes& stream, Bytes& out, std::string& error) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) {
-    error = "inflateInit";
-    return false;
-  }
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  Bytef piece[65536];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = piece;
-    z.avail_out = sizeof piece;
-    rc = inflate(&z, Z_NO_FLUSH);
-    out.insert(out.end(), piece, piece + (sizeof piece - z.avail_out));
-  }
-  const bool ended = rc == Z_STREAM_END && z.avail_in == 0;
-  if (!ended) error = std::string("inflate: ") + (z.msg != nullptr ? z.msg : std::to_string(rc));
-  inflateEnd(&z);
-  return ended;
-}
-
 struct RowRun {
   Bytes row;
   uint32_t count;
 };
 
+// The searches the PNG writer uses, and a thorough one.
+const DeflateSearch Searches[] = {{DeflateHashSlots, 8, 32, 258}, {DeflateHashSlots, 4, 64, 32},
+                                  {DeflateHashSlots, 5, 16, 32}, {DeflateHashSlots, 6, 64, 32},
+                                  {2048, 8, 64, 8}};
+
 // Deflates the runs, inflates the result, and checks it gives back every byte.
-Collected RoundTrip(const std::vector<RowRun>& runs) {
+Collected RoundTrip(const std::vector<RowRun>& runs, const DeflateSearch& search = Searches[0]) {
   auto stream = std::make_unique<DeflateStream>();
   Collected collected;
-  StartDeflateStream(*stream, Collect, &collected);
+  StartDeflateStream(*stream, Collect, &collected, search);
   Bytes expected;
   for (const RowRun& run : runs) {
     DeflateRepeatedRow(*stream, run.row.data(), run.row.size(), run.count);
@@ -69,7 +51,7 @@ Collected RoundTrip(const std::vector<RowRun>& runs) {
   FinishDeflateStream(*stream);
   Bytes inflated;
   std::string error;
-  EXPECT_TRUE(Inflate(collected.bytes, inflated, error)) << error;
+  EXPECT_TRUE(test::InflateZlib(collected.bytes, inflated, error)) << error;
   EXPECT_EQ(inflated.size(), expected.size());
   EXPECT_TRUE(inflated == expected) << "the inflated bytes differ";
   return collected;
@@ -189,6 +171,83 @@ TEST(DeflateStream, RepeatsCostBitsAndRecurringRowsAreFound) {
   EXPECT_LT(repeated - once, 40u * 19u * 3u) << once << " bytes once, " << repeated << " repeated";
   const size_t different = StreamBytesOfRecurringRows(40, 1);
   EXPECT_LT(once * 3, different) << once << " bytes from 4 rows, " << different << " from 40";
+}
+
+// A string found exactly a window back is a match; one a byte farther is
+// out of reach, and the stream still inflates to its bytes.
+TEST(DeflateStream, AStringAWindowBackAndOneByteFarther) {
+  for (uint32_t gap : {DeflateWindowBytes, DeflateWindowBytes + 1}) {
+    SCOPED_TRACE(::testing::Message() << "the copy " << gap << " bytes on");
+    const Bytes marked = RandomBytes(300, 11);
+    std::vector<RowRun> runs{{marked, 1}};
+    uint32_t filled = 300;
+    for (uint32_t seed = 20; filled + 4000 < gap; ++seed, filled += 4000) {
+      runs.push_back({RandomBytes(4000, seed), 1});
+    }
+    runs.push_back({RandomBytes(gap - filled, 99), 1});
+    runs.push_back({marked, 1});
+    const size_t far = RoundTrip(runs).bytes.size();
+    runs.back() = {RandomBytes(300, 12), 1};
+    const size_t fresh = RoundTrip(runs).bytes.size();
+    if (gap == DeflateWindowBytes) {
+      EXPECT_LT(far + 250, fresh) << "the marked row was not found a window back";
+    } else {
+      EXPECT_GT(far + 50, fresh) << "a match reached beyond the window";
+    }
+  }
+}
+
+// When the stream's last byte fills the output buffer exactly, the sink gets
+// that piece once and no empty piece after it.
+TEST(DeflateStream, AStreamEndingWithTheBufferFullSendsNoEmptyPiece) {
+  bool found = false;
+  for (size_t length = DeflateMaxRowBytes - 400; length <= DeflateMaxRowBytes && !found; ++length) {
+    const Collected collected = RoundTrip({{RandomBytes(DeflateMaxRowBytes, 1), 1}, {RandomBytes(length, 2), 1}});
+    if (collected.bytes.size() % DeflateOutputBytes != 0) continue;
+    found = true;
+    EXPECT_EQ(collected.pieces.size(), collected.bytes.size() / DeflateOutputBytes);
+    for (size_t piece : collected.pieces) EXPECT_EQ(piece, DeflateOutputBytes);
+  }
+  ASSERT_TRUE(found) << "no length gave a stream of whole buffers";
+}
+
+// The exact bytes of streams of many kinds of rows under every search, so
+// that a change in how matches are chosen, blocks coded or the window and the
+// hash chains kept shows up; each stream inflates back first.
+TEST(DeflateStream, StreamSizesAreThePinnedOnes) {
+  std::string table;
+  auto add = [&](const std::string& name, const std::vector<RowRun>& runs) {
+    for (size_t k = 0; k < std::size(Searches); ++k) {
+      const size_t bytes = RoundTrip(runs, Searches[k]).bytes.size();
+      table += name + " search" + std::to_string(k) + " " + std::to_string(bytes) + "\n";
+    }
+  };
+  for (const RowCase& c : RowCases) {
+    Bytes row = c.kind == 0 ? RandomBytes(c.length, 7) : Bytes(c.length, 0);
+    if (c.kind == 2) {
+      for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>("\x00\xff\xf0\x0f\xff"[i % 5]);
+    }
+    add(c.name, {{row, c.count}, {row, c.count}});
+  }
+  for (int moduleSize : {1, 2, 3, 5, 8, 13, 20}) {
+    uint32_t seed = static_cast<uint32_t>(moduleSize);
+    std::vector<RowRun> runs;
+    // Rows that come back, now and then, from up to forty rows before.
+    std::vector<Bytes> seen;
+    for (int r = 0; r < 120; ++r) {
+      const bool again = !seen.empty() && (test::NextRandom(seed) >> 29) == 0;
+      seen.push_back(again ? seen[test::NextRandom(seed) % seen.size() % 40] : ModuleRow(157, moduleSize, seed));
+      runs.push_back({seen.back(), static_cast<uint32_t>(moduleSize)});
+    }
+    add("Image" + std::to_string(moduleSize), runs);
+  }
+  std::vector<RowRun> blocks;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    blocks.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
+  }
+  add("ManyBlocks", blocks);
+  const std::string expected = std::string(TARVO_EXPECTED_DIR) + "/deflate_sizes.txt";
+  EXPECT_EQ(test::CompareWithExpectedFile(expected, table), "");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -16,11 +18,13 @@
 
 #include "output/raster.h"
 #include "qr/encode_symbol.h"
+#include "tests/support/expected_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/png_image.h"
 #include "tests/support/qr_decoders.h"
 #include "tests/support/pattern_matrix.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zlib_inflate.h"
 
 namespace tarvo {
 namespace {
@@ -37,14 +41,77 @@ using test::ReadPngFile;
 using test::TempDir;
 using test::WriteFileBytes;
 
+uint32_t BigEndianAt(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = v * 256 + static_cast<unsigned char>(bytes[at + i]);
+  return v;
+}
+
+// The file as its chunks should be, read without libpng: the signature;
+// IHDR, pHYs, one or more IDAT chunks and IEND, in that order, each with the
+// CRC of its type and data; no empty IDAT; the IDAT data one zlib stream
+// that inflates to exactly side rows of a filter byte 0 and the row's pixels
+// (compared with rows, the packed rows the image should hold).
+void CheckChunks(const std::string& file, int side, const std::vector<uint8_t>& rows) {
+  ASSERT_GE(file.size(), 8u);
+  EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  std::string order;
+  std::vector<uint8_t> idat;
+  size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const uint32_t length = BigEndianAt(file, at);
+    ASSERT_LE(at + 12 + length, file.size()) << "a chunk runs past the end";
+    const std::string type = file.substr(at + 4, 4);
+    const auto* typeAndData = reinterpret_cast<const Bytef*>(file.data() + at + 4);
+    EXPECT_EQ(BigEndianAt(file, at + 8 + length), crc32(0, typeAndData, 4 + length)) << type << " at " << at;
+    if (type == "IDAT") {
+      EXPECT_GT(length, 0u) << "an empty IDAT at " << at;
+      const auto data = file.begin() + static_cast<long>(at + 8);
+      idat.insert(idat.end(), data, data + length);
+      if (order.empty() || order.back() != 'D') order += 'D';
+    } else {
+      order += type == "IHDR" ? "H" : type == "pHYs" ? "p" : type == "IEND" ? "E" : "?";
+    }
+    at += 12 + length;
+  }
+  EXPECT_EQ(at, file.size()) << "bytes after the last chunk";
+  EXPECT_EQ(order, "HpDE");
+  std::vector<uint8_t> inflated;
+  std::string error;
+  ASSERT_TRUE(test::InflateZlib(idat, inflated, error)) << error;
+  const size_t rowBytes = 1 + static_cast<size_t>((side + 7) / 8);
+  ASSERT_EQ(inflated.size(), static_cast<size_t>(side) * rowBytes);
+  EXPECT_TRUE(inflated == rows) << "the inflated rows differ from the image";
+}
+
+// The rows the file of enc should hold: each a filter byte 0, then the
+// pixels eight to a byte, the first the highest bit, light 1 (the bits past
+// the side too, as outside the symbol).
+std::vector<uint8_t> ExpectedRows(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
+  const int side = ImageSidePixels(enc, moduleSize);
+  const size_t rowBytes = 1 + static_cast<size_t>((side + 7) / 8);
+  std::vector<uint8_t> rows(static_cast<size_t>(side) * rowBytes, 0);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < 8 * static_cast<int>(rowBytes - 1); ++x) {
+      const bool dark =
+          IsDarkPixel(enc, moduleSize, static_cast<int16_t>(x), static_cast<int16_t>(y)) != (reverse == 1);
+      const size_t at = static_cast<size_t>(y) * rowBytes + 1 + static_cast<size_t>(x / 8);
+      if (!dark) rows[at] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  return rows;
+}
+
 struct PngFixture : ::testing::Test {
   TempDir dir;
   std::string path = dir.Path("qr.png");
   std::unique_ptr<FileWriteBuffer> buffer = std::make_unique<FileWriteBuffer>();
+  std::unique_ptr<PngWriterState> state = std::make_unique<PngWriterState>();
   OutputFile output;
 
   int16_t Write(const QrEncoder& enc, int16_t moduleSize, int16_t reverse) {
-    return WritePngFile(*buffer, output, enc, moduleSize, path.c_str(), ImageSidePixels(enc, moduleSize), reverse);
+    return WritePngFile(*state, *buffer, output, enc, moduleSize, path.c_str(), ImageSidePixels(enc, moduleSize),
+                        reverse);
   }
 
   // Reads the file back and checks its header and every pixel against the raster.
@@ -62,6 +129,7 @@ struct PngFixture : ::testing::Test {
     EXPECT_EQ(png->image.width, side);
     EXPECT_EQ(png->image.height, side);
     if (png->image.width != side || png->image.height != side) return png;
+    CheckChunks(ReadFileBytes(path), side, ExpectedRows(enc, moduleSize, reverse));
     int wrong = 0;
     for (int y = 0; y < side && wrong < 5; ++y) {
       for (int x = 0; x < side && wrong < 5; ++x) {
@@ -168,6 +236,92 @@ TEST_F(PngFixture, EveryModuleSizeReadsBackInBothColourings) {
   }
 }
 
+// The 2000 letters and spaces of the side-by-side comparisons (bench/compare
+// makes them with awk, whose numbers are doubles).
+std::string ComparisonText() {
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz      ";
+  double s = 2000;
+  std::string text;
+  for (int i = 0; i < 2000; ++i) {
+    s = std::fmod(s * 1103515245.0 + 12345.0, 2147483648.0);
+    text += letters[static_cast<int>(s / 65536) % 32];
+  }
+  return text;
+}
+
+std::unique_ptr<QrEncoder> Encoded(const std::string& text, int16_t level, int16_t version) {
+  auto enc = std::make_unique<QrEncoder>();
+  EXPECT_NE(EncodeSymbol(*enc, level, version, 1, -1, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<int16_t>(text.size())),
+            0);
+  return enc;
+}
+
+std::string ExpectedPath(const std::string& name) { return std::string(TARVO_EXPECTED_DIR) + "/" + name; }
+
+// A few whole files, byte for byte (TARVO_REGENERATE_EXPECTED=1 writes them
+// anew after a deliberate change).
+TEST_F(PngFixture, FilesAreThePinnedBytes) {
+  struct Pinned {
+    const char* name;
+    std::string text;
+    int16_t level;
+    int16_t version;
+    int16_t moduleSize;
+    int16_t reverse;
+  };
+  const Pinned cases[] = {
+      {"hello_s4.png", "Hello", 1, 0, 4, 0},
+      {"kanji_mixed_level_h_s3.png", Mixed, 3, 0, 3, 0},
+      {"version10_s7_reversed.png", "light on dark", 0, 10, 7, 1},
+      {"comparison_text_s2.png", ComparisonText(), 0, 0, 2, 0},
+  };
+  for (const Pinned& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto enc = Encoded(c.text, c.level, c.version);
+    ASSERT_EQ(Write(*enc, c.moduleSize, c.reverse), 1);
+    ReadAndCompare(*enc, c.moduleSize, c.reverse);
+    EXPECT_EQ(test::CompareWithExpectedFile(ExpectedPath(c.name), ReadFileBytes(path)), "");
+  }
+}
+
+// The size of the file of each of a table of symbols at every module size:
+// the comparison text at level L (version 33), a small symbol and the
+// largest version.
+TEST_F(PngFixture, SizesAreThePinnedOnes) {
+  struct Sized {
+    const char* name;
+    std::unique_ptr<QrEncoder> enc;
+  };
+  Sized symbols[] = {{"comparison", Encoded(ComparisonText(), 0, 0)},
+                     {"hello", Encoded("Hello", 1, 0)},
+                     {"version38", Encoded(std::string(1200, 'z'), 1, 38)}};
+  std::string table;
+  for (const Sized& symbol : symbols) {
+    for (int16_t moduleSize = 1; moduleSize <= 20; ++moduleSize) {
+      if (symbol.enc->m_nSideModules > 150 && moduleSize > 6 && moduleSize % 7 != 6) continue;
+      ASSERT_EQ(Write(*symbol.enc, moduleSize, 0), 1);
+      table += std::string(symbol.name) + " /S" + std::to_string(moduleSize) + " " +
+               std::to_string(ReadFileBytes(path).size()) + "\n";
+    }
+  }
+  EXPECT_EQ(test::CompareWithExpectedFile(ExpectedPath("png_sizes.txt"), table), "");
+}
+
+// The writer's state keeps nothing of an earlier file that changes the
+// next: an image comes out the same after itself and after another one.
+TEST_F(PngFixture, AFileIsTheSameWhateverWasWrittenBefore) {
+  const auto image = Encoded(ComparisonText(), 0, 0);
+  ASSERT_EQ(Write(*image, 20, 0), 1);
+  const std::string alone = ReadFileBytes(path);
+  // The same image, and a shorter stream of as many hash slots.
+  for (int16_t moduleSizeBefore : {int16_t{20}, int16_t{8}}) {
+    ASSERT_EQ(Write(*image, moduleSizeBefore, 0), 1);
+    ASSERT_EQ(Write(*image, 20, 0), 1);
+    EXPECT_TRUE(ReadFileBytes(path) == alone) << "the file differs after one of module size " << moduleSizeBefore;
+  }
+}
+
 TEST_F(PngFixture, AnExistingFileIsReplacedWhole) {
   WriteFileBytes(path, std::string(100000, 'z'));
   const auto enc = PatternMatrix(21);
@@ -179,9 +333,9 @@ TEST_F(PngFixture, AnExistingFileIsReplacedWhole) {
 TEST_F(PngFixture, AnUncreatableNameWritesNothing) {
   const auto enc = PatternMatrix(21);
   const std::string missingDir = dir.Path("missing/qr.png");
-  EXPECT_EQ(WritePngFile(*buffer, output, *enc, 4, missingDir.c_str(), 116, 0), 0);
+  EXPECT_EQ(WritePngFile(*state, *buffer, output, *enc, 4, missingDir.c_str(), 116, 0), 0);
   EXPECT_FALSE(PathExists(dir.Path("missing")));
-  EXPECT_EQ(WritePngFile(*buffer, output, *enc, 4, "", 116, 0), 0);
+  EXPECT_EQ(WritePngFile(*state, *buffer, output, *enc, 4, "", 116, 0), 0);
 }
 
 // The limits fall in the header, in the first buffer and at the last bytes.
@@ -208,7 +362,7 @@ TEST_F(PngFixture, AFailedWriteToADeviceLeavesTheDevice) {
   const std::string device = dir.Path("full");
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "mknod not permitted";
   const auto enc = PatternMatrix(21);
-  EXPECT_EQ(WritePngFile(*buffer, output, *enc, 4, device.c_str(), 116, 0), 0);
+  EXPECT_EQ(WritePngFile(*state, *buffer, output, *enc, 4, device.c_str(), 116, 0), 0);
   EXPECT_TRUE(PathExists(device));
 }
 

@@ -62,6 +62,12 @@ void CloseFd(int& fd) {
     limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(ExecFailedStatus);
   }
+  if (options.stackLimit >= 0) {
+    rlimit limit{};
+    limit.rlim_cur = static_cast<rlim_t>(options.stackLimit);
+    limit.rlim_max = static_cast<rlim_t>(options.stackLimit);
+    if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(ExecFailedStatus);
+  }
   signal(SIGPIPE, SIG_DFL);
   execvpe(argv[0], argv.data(), envp);
   _exit(ExecFailedStatus);

@@ -13,6 +13,8 @@ struct ProcessOptions {
   // RLIMIT_FSIZE in bytes, -1 for none; SIGXFSZ keeps its default action, as
   // under the shell's ulimit -f.
   long fileSizeLimit = -1;
+  // RLIMIT_STACK in bytes, set before the program is executed; -1 for none.
+  long stackLimit = -1;
   std::string workingDirectory;  // empty: the current one
   // Seconds the child may run before it is killed (and the run reported as
   // timed out); 0 for no limit.
