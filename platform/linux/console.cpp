@@ -23,21 +23,13 @@ class HostConsoleImpl : public Console {
       : stream_(stream), fd_(fd), notices_(notices), lineOwner_(lineOwner) {}
 
   // A pipe or a file takes the bytes as they are, as a terminal whose
-  // locale reads Shift_JIS does; a UTF-8 terminal gets UTF-8; any other
-  // terminal sees the bytes its character set does not show as characters
-  // escaped, as the user's bytes are, so that no byte of code page 932
-  // reaches it as a C1 control.
+  // locale reads Shift_JIS does; any other terminal gets them in its
+  // character set (WriteOwnText).
   void Write(const char* bytes, size_t count) override {
     KeepOrder();
     // The character set the bytes are shown in: a pipe's reader takes code page 932.
     const CharacterSet shown = OnTerminal() ? TerminalCharset() : CharacterSet::ShiftJis;
-    if (shown == CharacterSet::ShiftJis) {
-      std::fwrite(bytes, 1, count, stream_);
-    } else if (shown == CharacterSet::Utf8) {
-      Cp932ToUtf8(bytes, count, WriteToStream, stream_);
-    } else {
-      WriteEscapingControls(bytes, count, shown, WriteToStream, stream_);
-    }
+    WriteOwnText(bytes, count, shown, WriteToStream, stream_);
     NoteLineEnd(bytes, count);
   }
 

@@ -97,4 +97,14 @@ void WriteEscapingControls(const char* bytes, size_t count, CharacterSet charset
   if (count > plainStart) sink(context, bytes + plainStart, count - plainStart);
 }
 
+void WriteOwnText(const char* bytes, size_t count, CharacterSet charset, ByteSink sink, void* context) {
+  if (charset == CharacterSet::ShiftJis) {
+    sink(context, bytes, count);
+  } else if (charset == CharacterSet::Utf8) {
+    Cp932ToUtf8(bytes, count, sink, context);
+  } else {
+    WriteEscapingControls(bytes, count, charset, sink, context);
+  }
+}
+
 }  // namespace tarvo

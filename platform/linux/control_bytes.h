@@ -1,4 +1,5 @@
-// Bytes that came from the user, made safe to show on a terminal.
+// Bytes that came from the user, and the program's own text, made safe to
+// show on a terminal.
 #pragma once
 
 #include <cstddef>
@@ -21,5 +22,12 @@ namespace tarvo {
 //   Iso8859:  80h to 9Fh (the C1 controls).
 // Every other byte goes out as it is.
 void WriteEscapingControls(const char* bytes, size_t count, CharacterSet charset, ByteSink sink, void* context);
+
+// Hands the program's own code-page-932 text to sink for a reader that shows
+// it in charset: unchanged for Shift_JIS (a pipe's or a file's reader takes
+// it so), as UTF-8 for UTF-8, and for any other character set with the bytes
+// it does not show as characters escaped (WriteEscapingControls), so that no
+// byte of code page 932 reaches the terminal as a C1 control.
+void WriteOwnText(const char* bytes, size_t count, CharacterSet charset, ByteSink sink, void* context);
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/control_bytes.h"
 #include "platform/linux/terminal_screen_internal.h"
 #include "platform/linux/text_encoding.h"
 #include "platform/linux/write_all.h"
@@ -26,6 +27,9 @@ constexpr char BackgroundDefault[] = "\x1b[49m";
 constexpr char ResetColours[] = "\x1b[0m";
 constexpr char NewLine[] = "\r\n";
 constexpr char UpperHalfBlock[] = "\xe2\x96\x80";  // U+2580
+// A pixel in a character set without the half block: two cells side by side
+// in its background colour, as wide as one cell is high.
+constexpr char SpacePixel[] = "  ";
 
 // Room for a notice with its numbers filled in.
 constexpr size_t NoticeBytes = 512;
@@ -79,13 +83,9 @@ void AppendToWriter(void* writer, const char* bytes, size_t count) {
 }
 
 // A code-page-932 text of the caller, in the terminal's character set.
-void AppendMessage(TerminalWriter& out, const char* text, int utf8) {
+void AppendMessage(TerminalWriter& out, const char* text, CharacterSet charset) {
   if (text == nullptr) return;
-  if (utf8 == 1) {
-    Cp932ToUtf8(text, std::strlen(text), AppendToWriter, &out);
-  } else {
-    AppendText(out, text);
-  }
+  WriteOwnText(text, std::strlen(text), charset, AppendToWriter, &out);
 }
 
 void SetForeground(TerminalWriter& out, Shade& current, Shade wanted) {
@@ -120,35 +120,52 @@ void AppendCellRow(TerminalWriter& out, const PictureSource& source, const Termi
   AppendText(out, NewLine);
 }
 
-int CellRows(int pixelRows) { return (pixelRows + 1) / 2; }
-
-// A dimension of 0 is not known and holds anything.
-int Holds(TerminalSize terminal, int width, int height, int textLines) {
-  return (terminal.columns <= 0 || width <= terminal.columns) &&
-         (terminal.rows <= 0 || CellRows(height) + textLines <= terminal.rows);
+// View row y as spaces on the pixels' background colours.
+void AppendSpaceRow(TerminalWriter& out, const PictureSource& source, const TerminalView& view, int y) {
+  const int f = view.factor;
+  Shade background = Shade::None;
+  for (int x = 0; x < view.width; ++x) {
+    SetBackground(out, background, ShadeOf(PixelIsSet(source, f * x, f * y)));
+    Append(out, SpacePixel, sizeof SpacePixel - 1);
+  }
+  AppendText(out, ResetColours);
+  AppendText(out, NewLine);
 }
 
-void AppendScreenCutNotice(TerminalWriter& out, const ScreenViewTexts& texts, int utf8) {
+int CellColumns(int pixelColumns, CellForm form) {
+  return form == CellForm::HalfBlocks ? pixelColumns : 2 * pixelColumns;
+}
+
+int CellRows(int pixelRows, CellForm form) { return form == CellForm::HalfBlocks ? (pixelRows + 1) / 2 : pixelRows; }
+
+// A dimension of 0 is not known and holds anything.
+int Holds(TerminalSize terminal, int width, int height, int textLines, CellForm form) {
+  return (terminal.columns <= 0 || CellColumns(width, form) <= terminal.columns) &&
+         (terminal.rows <= 0 || CellRows(height, form) + textLines <= terminal.rows);
+}
+
+void AppendScreenCutNotice(TerminalWriter& out, const ScreenViewTexts& texts, CharacterSet charset) {
   if (texts.screenCutNotice == nullptr) return;
   char notice[NoticeBytes];
   const int length = std::snprintf(notice, sizeof notice, texts.screenCutNotice, texts.nFittingModuleSize);
-  if (length > 0) AppendMessage(out, notice, utf8);
+  if (length > 0) AppendMessage(out, notice, charset);
 }
 
-void AppendTooSmallNotice(TerminalWriter& out, const char* format, const TerminalView& view, int utf8) {
+void AppendTooSmallNotice(TerminalWriter& out, const char* format, const TerminalView& view, CharacterSet charset) {
   if (format == nullptr) return;
   char notice[NoticeBytes];
   const int length = std::snprintf(notice, sizeof notice, format, view.neededColumns, view.neededRows);
-  if (length > 0) AppendMessage(out, notice, utf8);
+  if (length > 0) AppendMessage(out, notice, charset);
 }
 
-// Standard error in the terminal's character set when it is a terminal.
+// Standard error in the terminal's character set when it is a terminal; a
+// pipe's or a file's reader takes code page 932.
 void SayOnStandardError(const char* text) {
   if (text == nullptr) return;
   std::fflush(stdout);
   TerminalWriter out;
   out.fd = STDERR_FILENO;
-  AppendMessage(out, text, (isatty(STDERR_FILENO) && LocaleCharsetIsUtf8()) ? 1 : 0);
+  AppendMessage(out, text, isatty(STDERR_FILENO) ? LocaleCharacterSet() : CharacterSet::ShiftJis);
   Flush(out);
 }
 
@@ -169,23 +186,28 @@ class TerminalScreenImpl : public ScreenView {
     }
     // What the program printed before stays before the picture.
     std::fflush(stdout);
-    WriteScreenToTerminal(fd, video, square, sidePixels, moduleSize, terminal, LocaleCharsetIsUtf8(), texts);
+    WriteScreenToTerminal(fd, video, square, sidePixels, moduleSize, terminal, LocaleCharacterSet(), texts);
     close(fd);
   }
 };
 
 }  // namespace
 
-TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, TerminalSize terminal, int textLines) {
+CellForm CellFormFor(CharacterSet charset) {
+  return charset == CharacterSet::Utf8 ? CellForm::HalfBlocks : CellForm::ColouredSpaces;
+}
+
+TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, TerminalSize terminal, int textLines,
+                                CellForm form) {
   const int side = sidePixels > 0 ? sidePixels : 0;
   const int module = moduleSize > 0 ? moduleSize : 1;
   TerminalView view;
   view.screenCut = (side > VideoScreenWidth || side > VideoScreenHeight) ? 1 : 0;
   // The smallest picture shows every module as one pixel.
-  view.neededColumns = side / module;
-  view.neededRows = CellRows(side / module) + textLines;
+  view.neededColumns = CellColumns(side / module, form);
+  view.neededRows = CellRows(side / module, form) + textLines;
   for (int factor = 1; factor <= module; ++factor) {
-    if (module % factor != 0 || !Holds(terminal, side / factor, side / factor, textLines)) continue;
+    if (module % factor != 0 || !Holds(terminal, side / factor, side / factor, textLines, form)) continue;
     view.factor = factor;
     view.width = side / factor;
     view.height = side / factor;
@@ -195,22 +217,26 @@ TerminalView ChooseTerminalView(int16_t sidePixels, int16_t moduleSize, Terminal
 }
 
 void WriteScreenToTerminal(int fd, const VideoMemory& video, const DrawnSquare& square, int16_t sidePixels,
-                           int16_t moduleSize, TerminalSize terminal, int utf8, const ScreenViewTexts& texts) {
+                           int16_t moduleSize, TerminalSize terminal, CharacterSet charset,
+                           const ScreenViewTexts& texts) {
   // Below the picture: the notice of a cut square, the prompt and the line
   // the cursor is left on. Every text is one line.
   const int textLines = 1 + (texts.keyPrompt != nullptr ? 1 : 0) + (texts.screenCutNotice != nullptr ? 1 : 0);
-  const TerminalView view = ChooseTerminalView(sidePixels, moduleSize, terminal, textLines);
+  const CellForm form = CellFormFor(charset);
+  const TerminalView view = ChooseTerminalView(sidePixels, moduleSize, terminal, textLines, form);
   TerminalWriter out;
   out.fd = fd;
   AppendText(out, NewLine);
   const PictureSource source{video, square};
-  if (view.factor > 0) {
+  if (view.factor > 0 && form == CellForm::HalfBlocks) {
     for (int y = 0; y < view.height; y += 2) AppendCellRow(out, source, view, y);
+  } else if (view.factor > 0) {
+    for (int y = 0; y < view.height; ++y) AppendSpaceRow(out, source, view, y);
   } else {
-    AppendTooSmallNotice(out, texts.terminalTooSmall, view, utf8);
+    AppendTooSmallNotice(out, texts.terminalTooSmall, view, charset);
   }
-  if (view.screenCut) AppendScreenCutNotice(out, texts, utf8);
-  AppendMessage(out, texts.keyPrompt, utf8);
+  if (view.screenCut) AppendScreenCutNotice(out, texts, charset);
+  AppendMessage(out, texts.keyPrompt, charset);
   Flush(out);
 }
 

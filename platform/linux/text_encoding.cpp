@@ -47,8 +47,6 @@ CharacterSet LocaleCharacterSet() {
   return charset;
 }
 
-int LocaleCharsetIsUtf8() { return LocaleCharacterSet() == CharacterSet::Utf8 ? 1 : 0; }
-
 long Utf8ToCp932(const char* in, size_t length, char* out, size_t capacity) {
   const iconv_t converter = iconv_open(Cp932Name, Utf8Name);
   if (converter == NoConverter) return -1;

@@ -17,9 +17,6 @@ enum class CharacterSet { Ascii, Utf8, ShiftJis, Iso8859 };
 // not have. The program's own locale is left as it was.
 CharacterSet LocaleCharacterSet();
 
-// 1 when the character set of the user's locale is UTF-8.
-int LocaleCharsetIsUtf8();
-
 // Converts UTF-8 text to code page 932 when every character has a form
 // there; returns the length written to out, or -1 (out then undefined) when a
 // character has no form, the input is not UTF-8 or out is too small.

@@ -32,12 +32,16 @@ void ExpectSettingsRestored(const TerminalSession& terminal, const std::string& 
   ExpectSettings(terminal.CurrentSettings(), terminal.InitialSettings(), name);
 }
 
-// Starts tarvo /ITabc /OC on the terminal and waits until it waits for a key.
-// The texts stay code-page-932 bytes.
+// The prompt as a UTF-8 terminal shows it.
+const char Utf8Prompt[] = "何かキーを押すと終了します。\n";
+
+// Starts tarvo /ITabc /OC on a UTF-8 terminal reading Japanese and waits
+// until it waits for a key.
 void StartWaitingForAKey(TerminalSession& terminal, TerminalOptions options = TerminalOptions{}) {
   const std::string program = test::TarvoExecutable();
   ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
-  options.environment.push_back("LC_ALL=ja_JP.SJIS");
+  options.environment.push_back("LANGUAGE=ja");
+  options.environment.push_back("LC_ALL=C.UTF-8");
   ASSERT_TRUE(terminal.Start(program, {"/ITabc", "/OC"}, options));
   ASSERT_TRUE(terminal.WaitForRawMode()) << "the terminal never left echo mode";
 }
@@ -47,7 +51,7 @@ void ExpectPictureAndPrompt(const TerminalSession& terminal, const std::string& 
   const test::TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
   ASSERT_TRUE(picture.wellFormed) << name << ": " << picture.error;
   EXPECT_FALSE(picture.rows.empty()) << name;
-  EXPECT_EQ(picture.rest, PromptKeyEndsRun) << name << ": the key was echoed or something else was printed";
+  EXPECT_EQ(picture.rest, Utf8Prompt) << name << ": the key was echoed or something else was printed";
 }
 
 std::string SignalName(int signalNumber) { return std::string(strsignal(signalNumber)) + " (" + std::to_string(signalNumber) + ")"; }

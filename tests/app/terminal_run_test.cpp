@@ -36,11 +36,13 @@ using test::TerminalOptions;
 using test::TerminalPicture;
 using test::TerminalSession;
 
-std::string Cp932Notice(int moduleSize) {
+std::string CutNotice(UserLanguage language, int moduleSize) {
   char notice[200];
-  std::snprintf(notice, sizeof notice, PalmtopScreenCutNoticeIn(UserLanguage::Japanese), moduleSize);
+  std::snprintf(notice, sizeof notice, PalmtopScreenCutNoticeIn(language), moduleSize);
   return notice;
 }
+
+std::string Cp932Notice(int moduleSize) { return CutNotice(UserLanguage::Japanese, moduleSize); }
 
 TEST(ScreenStep, ShowsTheDrawnSquareBeforeTheKeyWait) {
   const struct {
@@ -96,6 +98,28 @@ TEST(ScreenStep, NothingIsShownWithoutTheScreenOutput) {
 }
 
 const char Utf8Prompt[] = "何かキーを押すと終了します。\n";
+const char Utf8CutNotice[] = "パームトップの画面640x200では画像が切れます。/S6以下なら全体が収まります。\n";
+
+// Code-page-932 text as a terminal of an 8-bit character set shows it: each
+// byte from 80h below firstShown as text ("\x83").
+std::string Escaped(const std::string& text, int firstShown) {
+  std::string shown;
+  for (const char byte : text) {
+    const int value = static_cast<unsigned char>(byte);
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", value);
+    shown += value >= 0x80 && value < firstShown ? std::string(escaped) : std::string(1, byte);
+  }
+  return shown;
+}
+
+bool HasC1Control(const std::string& bytes) {
+  for (const char byte : bytes) {
+    const int value = static_cast<unsigned char>(byte);
+    if (value >= 0x80 && value <= 0x9f) return true;
+  }
+  return false;
+}
 
 struct PictureCase {
   const char* name;
@@ -110,6 +134,7 @@ struct PictureCase {
   size_t height;
   std::string rest;  // what follows the picture
   bool decodable;
+  bool halfBlocks;  // the cells: half blocks on UTF-8, else spaces
 };
 
 TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput) {
@@ -118,25 +143,43 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
   auto enc = std::make_unique<QrEncoder>();
   ASSERT_EQ(EncodeSymbol(*enc, 1, 0, 1, -1, reinterpret_cast<const uint8_t*>("Hello"), 5), 1);
   const std::string prompt = PromptKeyEndsRun;
+  const std::string englishPrompt = InLanguage(UserLanguage::English, PromptKeyEndsRun);
+  test::BuiltLocales locales;
+  const bool shiftJis = locales.Build("ja_JP.SJIS", "ja_JP", "SHIFT_JIS");
+  const bool iso8859 = locales.Build("en_US.ISO-8859-1", "en_US", "ISO-8859-1");
 
+  // Where the character set has no half block, a pixel is two spaces, one row high.
   const PictureCase cases[] = {
-      {"Hello", {"/ITHello"}, 4, 0, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, true},
-      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, 60, "ja_JP.SJIS", 1, 87, 87, prompt, true},
-      {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, false},
-      {"HalvedForANarrowTerminal", {"/ITHello"}, 4, 0, 80, 60, "C.UTF-8", 2, 58, 58, Utf8Prompt, true},
-      {"ThirdForALowTerminal", {"/ITHello", "/S3"}, 3, 0, 200, 40, "ja_JP.SJIS", 3, 29, 29, prompt, true},
+      {"Hello", {"/ITHello"}, 4, 0, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, true, true},
+      {"OddSide", {"/ITHello", "/S3"}, 3, 0, 200, 60, "C.UTF-8", 1, 87, 87, Utf8Prompt, true, true},
+      {"Reversed", {"/ITHello", "/R"}, 4, 1, 200, 60, "C.UTF-8", 1, 116, 116, Utf8Prompt, false, true},
+      {"HalvedForANarrowTerminal", {"/ITHello"}, 4, 0, 80, 60, "C.UTF-8", 2, 58, 58, Utf8Prompt, true, true},
+      {"ThirdForALowTerminal", {"/ITHello", "/S3"}, 3, 0, 200, 40, "C.UTF-8", 3, 29, 29, Utf8Prompt, true, true},
       {"CutWithUtf8Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "C.UTF-8", 1, 203, 203,
-       std::string("パームトップの画面640x200では画像が切れます。/S6以下なら全体が収まります。\n") + Utf8Prompt, true},
-      {"CutWithCp932Notice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "ja_JP.SJIS", 1, 203, 203, Cp932Notice(6) + prompt, true},
-      {"CutReducedForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "ja_JP.SJIS", 7, 29, 29, Cp932Notice(6) + prompt, true},
-      {"CutReversed", {"/ITHello", "/S7", "/R"}, 7, 1, 250, 110, "ja_JP.SJIS", 1, 203, 203, Cp932Notice(6) + prompt, false},
+       Utf8CutNotice + std::string(Utf8Prompt), true, true},
+      {"CutReducedForTheTerminal", {"/ITHello", "/S7"}, 7, 0, 250, 60, "C.UTF-8", 7, 29, 29,
+       Utf8CutNotice + std::string(Utf8Prompt), true, true},
+      {"ShiftJisSpaces", {"/ITHello", "/S2"}, 2, 0, 200, 60, "ja_JP.SJIS", 1, 58, 58, prompt, true, false},
+      {"ShiftJisCutNotice", {"/ITHello", "/S7"}, 7, 0, 250, 110, "ja_JP.SJIS", 7, 29, 29, Cp932Notice(6) + prompt,
+       true, false},
+      {"ShiftJisCutReversed", {"/ITHello", "/S7", "/R"}, 7, 1, 250, 110, "ja_JP.SJIS", 7, 29, 29,
+       Cp932Notice(6) + prompt, false, false},
+      // The C locale reads English; bytes from 80h would be C1 controls.
+      {"CLocaleSpaces", {"/ITHello"}, 4, 0, 200, 60, "C", 2, 58, 58, englishPrompt, true, false},
+      // Japanese for a pipe's reader, escaped on the 8-bit terminal.
+      {"Iso8859Escaped", {"/ITHello"}, 4, 0, 240, 120, "en_US.ISO-8859-1", 1, 116, 116, Escaped(prompt, 0xa0), true,
+       false},
+      {"Iso8859CutEscaped", {"/ITHello", "/S7"}, 7, 0, 250, 110, "en_US.ISO-8859-1", 7, 29, 29,
+       Escaped(Cp932Notice(6) + prompt, 0xa0), true, false},
   };
   for (const PictureCase& c : cases) {
+    const std::string locale = c.locale;
+    if ((locale == "ja_JP.SJIS" && !shiftJis) || (locale == "en_US.ISO-8859-1" && !iso8859)) continue;  // skipped below
     TerminalSession terminal;
     TerminalOptions options;
     options.columns = c.columns;
     options.rows = c.rows;
-    options.environment = {"LANGUAGE=ja", std::string("LC_ALL=") + c.locale};
+    options.environment = {"LANGUAGE=ja", "LC_ALL=" + locale, "LOCPATH=" + locales.Path()};
     std::vector<std::string> args = c.args;
     args.push_back("/OC");
     ASSERT_TRUE(terminal.Start(program, args, options)) << c.name;
@@ -149,7 +192,11 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
 
     const TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
     ASSERT_TRUE(picture.wellFormed) << c.name << ": " << picture.error;
+    EXPECT_EQ(picture.halfBlocks, c.halfBlocks) << c.name;
     EXPECT_EQ(picture.rest, c.rest) << c.name;
+    if (locale == "C" || locale == "en_US.ISO-8859-1") {
+      EXPECT_FALSE(HasC1Control(terminal.TerminalOutput())) << c.name;
+    }
     ASSERT_EQ(picture.rows.size(), c.height) << c.name;
     for (size_t y = 0; y < c.height; ++y) {
       ASSERT_EQ(picture.rows[y].size(), c.width) << c.name;
@@ -167,6 +214,7 @@ TEST(TerminalPictureRun, TheSymbolIsShownOnTheTerminalAndNothingOnStandardOutput
       EXPECT_EQ(std::string(d.bytes.begin(), d.bytes.end()), "Hello") << c.name;
     }
   }
+  if (!shiftJis || !iso8859) GTEST_SKIP() << "localedef cannot build the Shift_JIS or the ISO-8859-1 locale here";
 }
 
 // What a terminal of 80 by 24 to 300 by 110 cells shows for each module size
@@ -211,7 +259,7 @@ const FitCase FitCases[] = {
 TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
   const std::string program = test::TarvoExecutable();
   ASSERT_FALSE(program.empty()) << "TARVO_EXECUTABLE must name the built tarvo";
-  const std::string prompt = PromptKeyEndsRun;
+  const std::string prompt = InLanguage(UserLanguage::English, PromptKeyEndsRun);
   for (const FitCase& c : FitCases) {
     const std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " /V" +
                              std::to_string(c.version) + " /S" + std::to_string(c.moduleSize);
@@ -219,7 +267,7 @@ TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
     TerminalOptions options;
     options.columns = c.columns;
     options.rows = c.rows;
-    options.environment = {"LC_ALL=ja_JP.SJIS"};
+    options.environment = {"LANGUAGE=", "LC_ALL=C.UTF-8"};
     const std::vector<std::string> args = {"/ITHello", "/V" + std::to_string(c.version),
                                            "/S" + std::to_string(c.moduleSize), "/OC"};
     ASSERT_TRUE(terminal.Start(program, args, options)) << name;
@@ -231,11 +279,12 @@ TEST(TerminalPictureRun, ThePictureFitsTheTerminalAndScans) {
 
     const TerminalPicture picture = test::ParseTerminalPicture(terminal.TerminalOutput());
     ASSERT_TRUE(picture.wellFormed) << name << ": " << picture.error;
-    const std::string cutNotice = c.noticeValue > 0 ? Cp932Notice(c.noticeValue) : "";
+    const std::string cutNotice = c.noticeValue > 0 ? CutNotice(UserLanguage::English, c.noticeValue) : "";
     if (c.shows == Shows::TerminalTooSmall) {
       EXPECT_TRUE(picture.rows.empty()) << name << ": a picture that does not fit";
       char notice[300];
-      std::snprintf(notice, sizeof notice, NoticeTerminalTooSmall, c.neededColumns, c.neededRows);
+      std::snprintf(notice, sizeof notice, InLanguage(UserLanguage::English, NoticeTerminalTooSmall), c.neededColumns,
+                    c.neededRows);
       EXPECT_EQ(picture.rest, notice + cutNotice + prompt) << name;
       continue;
     }

@@ -8,6 +8,7 @@ namespace {
 constexpr int NoColour = -1;
 constexpr int DefaultColour = -2;
 const std::string UpperHalfBlock = "\xe2\x96\x80";
+const std::string SpacePixel = "  ";
 const std::string NewLine = "\r\n";
 const std::string Reset = "\x1b[0m";
 
@@ -45,14 +46,18 @@ TerminalPicture ParseTerminalPicture(const std::string& bytes) {
     return picture;
   }
   size_t at = NewLine.size();
+  bool lastRowOdd = false;  // a half-block row whose lower half was no pixel
   // One cell row per round, until the bytes are no cell row.
-  while (at < bytes.size() && (bytes.compare(at, 2, "\x1b[") == 0 || bytes.compare(at, 3, UpperHalfBlock) == 0)) {
-    if (!picture.rows.empty() && picture.rows.size() % 2 == 1) {
+  while (at < bytes.size() && (bytes.compare(at, 2, "\x1b[") == 0 || bytes.compare(at, 3, UpperHalfBlock) == 0 ||
+                               bytes.compare(at, 2, SpacePixel) == 0)) {
+    if (lastRowOdd) {
       picture.error = "a cell row after the last one";
       return picture;
     }
     Colours colours;
     std::vector<int> upper, lower;
+    int halfBlocks = 0;
+    int spaces = 0;
     for (;;) {
       if (bytes.compare(at, Reset.size() + NewLine.size(), Reset + NewLine) == 0) {
         at += Reset.size() + NewLine.size();
@@ -66,6 +71,17 @@ TerminalPicture ParseTerminalPicture(const std::string& bytes) {
         upper.push_back(colours.foreground);
         lower.push_back(colours.background);
         at += UpperHalfBlock.size();
+        ++halfBlocks;
+        continue;
+      }
+      if (bytes.compare(at, SpacePixel.size(), SpacePixel) == 0) {
+        if (colours.background < 0) {
+          picture.error = "a space pixel without its colour at byte " + std::to_string(at);
+          return picture;
+        }
+        upper.push_back(colours.background);
+        at += SpacePixel.size();
+        ++spaces;
         continue;
       }
       const size_t end = bytes.compare(at, 2, "\x1b[") == 0 ? bytes.find('m', at) : std::string::npos;
@@ -75,6 +91,11 @@ TerminalPicture ParseTerminalPicture(const std::string& bytes) {
       }
       at = end + 1;
     }
+    if ((halfBlocks > 0 && spaces > 0) || (!picture.rows.empty() && picture.halfBlocks != (halfBlocks > 0))) {
+      picture.error = "half blocks and spaces in one picture";
+      return picture;
+    }
+    picture.halfBlocks = halfBlocks > 0;
     if (!picture.rows.empty() && upper.size() != picture.rows.front().size()) {
       picture.error = "cell rows of different widths";
       return picture;
@@ -86,7 +107,8 @@ TerminalPicture ParseTerminalPicture(const std::string& bytes) {
       return picture;
     }
     picture.rows.push_back(upper);
-    if (defaults == 0) picture.rows.push_back(lower);
+    if (picture.halfBlocks && defaults == 0) picture.rows.push_back(lower);
+    lastRowOdd = picture.halfBlocks && defaults != 0;
   }
   picture.rest = bytes.substr(at);
   picture.wellFormed = true;

@@ -97,7 +97,6 @@ TEST(LocaleCharset, FollowsTheEnvironmentAndLeavesTheProgramLocaleAlone) {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) environment.Clear(variable);
     if (c.lcAll != nullptr) environment.Set("LC_ALL", c.lcAll);
     EXPECT_EQ(LocaleCharacterSet(), c.charset) << name;
-    EXPECT_EQ(LocaleCharsetIsUtf8(), c.charset == CharacterSet::Utf8 ? 1 : 0) << name;
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << name;
   }
 }
