@@ -133,5 +133,24 @@ TEST(WriteEscapingControls, EveryTwoByteUtf8CharacterButTheC1ControlsPasses) {
   }
 }
 
+// The program's own text, "キー", for a reader of each character set.
+TEST(WriteOwnText, TheProgramsTextInTheReadersCharacterSet) {
+  const std::string text = "\x83\x4c\x81\x5b\n";
+  const struct {
+    CharacterSet charset;
+    std::string shown;
+  } cases[] = {
+      {CharacterSet::ShiftJis, text},
+      {CharacterSet::Utf8, "キー\n"},
+      {CharacterSet::Iso8859, "\\x83L\\x81[\n"},
+      {CharacterSet::Ascii, "\\x83L\\x81[\n"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    WriteOwnText(text.data(), text.size(), c.charset, Collect, &out);
+    EXPECT_EQ(out, c.shown) << Name(c.charset);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo
