@@ -46,9 +46,11 @@ class ScreenView {
 
 // The controlling terminal (/dev/tty), never standard output: each character
 // cell shows two pixel rows as an upper half block, a set bit white and a
-// clear bit black. The picture fits the terminal: a square wider than its
-// columns or taller than its rows (two pixel rows a cell, the lines below the
-// picture included) is shown reduced by the smallest factor that divides the
+// clear bit black; where the locale's character set has no half block (is
+// not UTF-8), each pixel is two spaces on its colour, one row high. The
+// texts go out as the console writes the program's own. The picture fits the
+// terminal: a square wider than its columns or taller than its rows (the
+// lines below the picture included) is shown reduced by the smallest factor that divides the
 // module size and fits, so every module stays whole cells; where none fits,
 // the terminal-too-small notice stands in its place. The terminal is this
 // machine's screen: a square the screen memory cuts is shown whole all the
