@@ -49,6 +49,16 @@ int HuffmanDepths(const Leaf* leaves, int n, uint8_t* depth) {
   return deepest;
 }
 
+// The low `bits` bits of value in the opposite order: all 16 reversed by
+// swapping halves of ever smaller pieces, then shifted down.
+uint16_t ReversedBits(unsigned value, int bits) {
+  value = ((value & 0x5555u) << 1) | ((value >> 1) & 0x5555u);
+  value = ((value & 0x3333u) << 2) | ((value >> 2) & 0x3333u);
+  value = ((value & 0x0F0Fu) << 4) | ((value >> 4) & 0x0F0Fu);
+  value = ((value & 0x00FFu) << 8) | ((value >> 8) & 0x00FFu);
+  return static_cast<uint16_t>(value >> (16 - bits));
+}
+
 }  // namespace
 
 void BuildCodeLengths(const uint32_t* frequency, int count, int maxBits, uint8_t* lengths) {
@@ -87,10 +97,7 @@ void BuildCanonicalCodes(const uint8_t* lengths, int count, uint16_t* codes) {
     const int bits = lengths[s];
     codes[s] = 0;
     if (bits == 0) continue;
-    const unsigned value = next[bits]++;
-    unsigned reversed = 0;
-    for (int b = 0; b < bits; ++b) reversed |= ((value >> b) & 1u) << (bits - 1 - b);
-    codes[s] = static_cast<uint16_t>(reversed);
+    codes[s] = ReversedBits(next[bits]++, bits);
   }
 }
 

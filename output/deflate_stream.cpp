@@ -46,10 +46,19 @@ void PutByte(DeflateStream& s, uint8_t byte) {
   if (s.outputCount == DeflateOutputBytes) FlushOutput(s);
 }
 
-// Bits go out from the least significant end (up to 32 at a time).
-void PutBits(DeflateStream& s, uint32_t value, int count) {
-  s.bitBuffer |= static_cast<uint64_t>(value) << s.bitCount;
-  s.bitCount += count;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
+
+// Whole bytes of the bit buffer out, four at once while the buffer has room
+// for them.
+void DrainBits(DeflateStream& s) {
+  if (s.outputCount + 4 < DeflateOutputBytes) {
+    const uint32_t word = static_cast<uint32_t>(s.bitBuffer);  // the first byte lowest, as the machine stores it
+    std::memcpy(s.output + s.outputCount, &word, sizeof word);
+    s.outputCount += 4;
+    s.bitBuffer >>= 32;
+    s.bitCount -= 32;
+    return;
+  }
   while (s.bitCount >= 8) {
     PutByte(s, static_cast<uint8_t>(s.bitBuffer));
     s.bitBuffer >>= 8;
@@ -57,13 +66,28 @@ void PutBits(DeflateStream& s, uint32_t value, int count) {
   }
 }
 
+// Bits go out from the least significant end (up to 32 at a time); the
+// buffer holds up to 63.
+inline void PutBits(DeflateStream& s, uint32_t value, int count) {
+  s.bitBuffer |= static_cast<uint64_t>(value) << s.bitCount;
+  s.bitCount += count;
+  if (s.bitCount >= 32) DrainBits(s);
+}
+
+// Whatever bits are left, padded with zeros to whole bytes.
 void AlignToByte(DeflateStream& s) {
-  if (s.bitCount > 0) PutBits(s, 0, 8 - s.bitCount);
+  for (; s.bitCount > 0; s.bitCount -= 8) {
+    PutByte(s, static_cast<uint8_t>(s.bitBuffer));
+    s.bitBuffer >>= 8;
+  }
+  s.bitCount = 0;
 }
 
 // Adler-32 of count copies of a row: one pass over the row (its sums cannot
-// overflow 64 bits), then each copy added from the row's own sums (sum: the
-// bytes' sum; weighted: each byte times the bytes from it to the row's end).
+// overflow 64 bits), then the copies at once from the row's own sums (sum:
+// the bytes' sum; weighted: each byte times the bytes from it to the row's
+// end). After c copies the byte sum has grown by c * sum and the weighted
+// sum by c * weighted + length * (c * adlerSum + sum * c (c - 1) / 2).
 void AddToAdler(DeflateStream& s, const uint8_t* row, size_t length, uint32_t count) {
   uint64_t sum = 0;
   uint64_t weighted = 0;
@@ -74,10 +98,11 @@ void AddToAdler(DeflateStream& s, const uint8_t* row, size_t length, uint32_t co
   sum %= AdlerModulus;
   weighted %= AdlerModulus;
   const uint64_t rowLength = length % AdlerModulus;
-  for (uint32_t c = 0; c < count; ++c) {
-    s.adlerWeighted = static_cast<uint32_t>((s.adlerWeighted + rowLength * s.adlerSum + weighted) % AdlerModulus);
-    s.adlerSum = static_cast<uint32_t>((s.adlerSum + sum) % AdlerModulus);
-  }
+  const uint64_t copies = count % AdlerModulus;
+  const uint64_t pairs = (uint64_t{count} * (count - 1u) / 2) % AdlerModulus;
+  const uint64_t grown = (copies * s.adlerSum + sum * pairs) % AdlerModulus;
+  s.adlerWeighted = static_cast<uint32_t>((s.adlerWeighted + copies * weighted + rowLength * grown) % AdlerModulus);
+  s.adlerSum = static_cast<uint32_t>((s.adlerSum + copies * sum) % AdlerModulus);
 }
 
 uint32_t Position(const DeflateStream& s) { return s.windowStart + s.windowFill; }
@@ -114,7 +139,6 @@ void Insert(DeflateStream& s, uint32_t position) {
 }
 
 // How many of the first limit bytes at a and b agree, eight at a time.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first differing byte is the lowest");
 uint16_t CommonLength(const uint8_t* a, const uint8_t* b, uint16_t limit) {
   uint16_t length = 0;
   while (length + 8 <= limit) {
@@ -448,12 +472,17 @@ void DeflateRepeatedRow(DeflateStream& stream, const uint8_t* row, size_t length
   AddToAdler(stream, row, length, count);
   const uint32_t start = Position(stream);
   AppendToWindow(stream, row, length);
-  ParseWithSearch(stream, start, start + static_cast<uint32_t>(length));
+  const bool searched = stream.search.chainLimit > 0;
+  if (searched) {
+    ParseWithSearch(stream, start, start + static_cast<uint32_t>(length));
+  } else {
+    for (size_t i = 0; i < length; ++i) EmitLiteral(stream, row[i]);
+  }
   if (count < 2) return;
   const uint32_t repeatStart = Position(stream);
   AppendRepeats(stream, row, length, count - 1);
   EmitRepeat(stream, repeatStart, uint64_t{count - 1} * length, static_cast<uint16_t>(length));
-  MoveToLastCopy(stream, start, length, Position(stream) - static_cast<uint32_t>(length));
+  if (searched) MoveToLastCopy(stream, start, length, Position(stream) - static_cast<uint32_t>(length));
 }
 
 void FinishDeflateStream(DeflateStream& stream) {

@@ -7,7 +7,9 @@
 //   reached from the cheapest of its literal and the matches that end at it,
 //   each match priced by the cost table (the code lengths of the frequencies
 //   gathered so far). A match of the search's niceLength or more is taken
-//   whole, and the bytes it covers start no match of their own.
+//   whole, and the bytes it covers start no match of their own. A stream
+//   whose search looks at no candidates writes first copies as literals and
+//   keeps no hash chains.
 // - Its repeats are matches one row back, with no search: runs of 258 bytes,
 //   the last run shortened so that no tail of one or two bytes is left (the
 //   tail shorter than a match goes as literals only when the repeats are
@@ -44,7 +46,7 @@ constexpr size_t DeflateMaxRowBytes = 8192;
 struct DeflateSearch {
   uint32_t searchedBytes;  // the first copies' bytes as far as known: sizes the hash table
   uint32_t hashBytes;      // 3 to 8: the bytes a string is looked up by
-  int chainLimit;          // candidates looked at for one position
+  int chainLimit;          // candidates looked at for one position; 0: no search, literals only
   uint16_t niceLength;     // a match this long is taken whole
 };
 

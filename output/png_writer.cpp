@@ -56,10 +56,15 @@ void WriteHeaderChunks(PngWriterState& state, int16_t sidePixels) {
 // How the first copies of module rows are searched: a match pays when it
 // spans several modules, so the wider the module the longer the string a
 // match is looked up by. A small image (under 2 KB of first rows) looks at
-// few candidates, which costs its run little; from 17 pixels on a row is long
-// and a module spans two bytes or more, so a match found is taken whole,
-// which keeps the time down.
+// few candidates; under 1 KB, with modules 1, 2, 4 or 8 pixels wide, it is
+// not searched at all: its bytes are whole modules, so few byte values
+// occur, their literals are short and a search would cost the run more than
+// it saves (a version 1 symbol at 4 pixels: 224 bytes instead of 237). From
+// 17 pixels on a row is long and a module spans two bytes or more, so a
+// match found is taken whole, which keeps the time down.
 DeflateSearch SearchForModuleSize(int16_t moduleSize, uint32_t searchedBytes) {
+  const bool bytesHoldWholeModules = moduleSize <= 8 && 8 % moduleSize == 0;
+  if (searchedBytes < 1024 && bytesHoldWholeModules) return {searchedBytes, 5, 0, 32};
   if (searchedBytes < 2048) return {searchedBytes, 5, 4, 32};
   if (moduleSize < 4) return {searchedBytes, 4, 64, 32};
   if (moduleSize < 12) return {searchedBytes, 5, 16, 32};

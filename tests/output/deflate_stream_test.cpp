@@ -33,10 +33,11 @@ struct RowRun {
   uint32_t count;
 };
 
-// The searches the PNG writer uses, and a thorough one.
+// The searches the PNG writer uses, a thorough one and none at all.
+const DeflateSearch NoSearch = {1024, 5, 0, 32};
 const DeflateSearch Searches[] = {{DeflateHashSlots, 8, 32, 258}, {DeflateHashSlots, 4, 64, 32},
                                   {DeflateHashSlots, 5, 16, 32}, {DeflateHashSlots, 6, 64, 32},
-                                  {2048, 8, 64, 8}};
+                                  {2048, 8, 64, 8}, NoSearch};
 
 // Deflates the runs, inflates the result, and checks it gives back every byte.
 Collected RoundTrip(const std::vector<RowRun>& runs, const DeflateSearch& search = Searches[0]) {
@@ -113,6 +114,7 @@ const RowCase RowCases[] = {
     {"RepeatsLongerThanTheWindow", 394, 200, 0},
     {"WidestRowOnce", DeflateMaxRowBytes, 1, 0},
     {"WidestRowRepeated", DeflateMaxRowBytes, 9, 2},
+    {"MoreCopiesThanTheAdlerModulus", 3, 70000, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OneRow, ::testing::ValuesIn(RowCases),
@@ -171,6 +173,16 @@ TEST(DeflateStream, RepeatsCostBitsAndRecurringRowsAreFound) {
   EXPECT_LT(repeated - once, 40u * 19u * 3u) << once << " bytes once, " << repeated << " repeated";
   const size_t different = StreamBytesOfRecurringRows(40, 1);
   EXPECT_LT(once * 3, different) << once << " bytes from 4 rows, " << different << " from 40";
+}
+
+// Without a search a row's first copy is all literals, even when the row
+// came just before; its repeats are still matches one row back.
+TEST(DeflateStream, NoSearchFindsNoEarlierRow) {
+  const Bytes row = RandomBytes(300, 3);
+  const size_t once = RoundTrip({{row, 1}}, NoSearch).bytes.size();
+  EXPECT_GT(RoundTrip({{row, 1}, {row, 1}}, NoSearch).bytes.size(), once + 250);
+  EXPECT_LT(RoundTrip({{row, 1}, {row, 1}}, Searches[0]).bytes.size(), once + 20);
+  EXPECT_LT(RoundTrip({{row, 40}}, NoSearch).bytes.size(), once + 100);
 }
 
 // A string found exactly a window back is a match; one a byte farther is
