@@ -185,16 +185,13 @@ int16_t SaveImage(RunRecord& run, const Machine& machine) {
   if (s.bDebug == 1) PrintPreview(run.encoder, console);
 
   const int16_t side = ImageSidePixels(run.encoder, s.nModuleSize);
-  if ((s.nOutputFlags & OutputBmpFile) != 0 && ImageWouldReachTerminal(s)) {
-    run.bImageToTerminal = 1;
-    ConsoleWrite(console, DiagnosticBitmapError);
-    return ResultFileNotWritten;
-  }
-  if ((s.nOutputFlags & OutputBmpFile) != 0 &&
-      !WriteImageFile(run.imageState, run.fileBuffer, run.outputFile, run.encoder, s.nModuleSize, s.pszOutputFile,
-                      side, s.bReverse)) {
-    ConsoleWrite(console, DiagnosticBitmapError);
-    return ResultFileNotWritten;
+  if ((s.nOutputFlags & OutputBmpFile) != 0) {
+    run.bImageToTerminal = ImageWouldReachTerminal(s) ? 1 : 0;
+    if (run.bImageToTerminal != 0 || !WriteImageFile(run.imageState, run.fileBuffer, run.outputFile, run.encoder,
+                                                     s.nModuleSize, s.pszOutputFile, side, s.bReverse)) {
+      ConsoleWrite(console, DiagnosticBitmapError);
+      return ResultFileNotWritten;
+    }
   }
   if (s.bDebug == 1) ConsolePrint(console, TraceSaveImage03, s.pszOutputFile);
   if ((s.nOutputFlags & OutputCgaScreen) != 0) {

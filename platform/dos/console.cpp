@@ -36,7 +36,7 @@ class DosConsole final : public Console {
   // A console device (the screen) gets the line's end; a file or a pipe
   // that the shell redirects to keeps the bytes as they are.
   void FinishLine() override {
-    if (lineOpen_ && (DeviceInformation(handle_) & DosDeviceBit) != 0) WriteNotingLineEnd("\n", 1);
+    if (lineOpen_ && IsDeviceHandle(handle_)) WriteNotingLineEnd("\n", 1);
   }
 
  private:

@@ -39,6 +39,8 @@ uint16_t DeviceInformation(uint16_t handle) {
   return CallDos(info) ? 0 : info.dx;
 }
 
+bool IsDeviceHandle(uint16_t handle) { return (DeviceInformation(handle) & DosDeviceBit) != 0; }
+
 uint16_t DataSegment() {
   uint16_t segment = 0;
   asm volatile("movw %%ds, %0" : "=r"(segment));

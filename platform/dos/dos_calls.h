@@ -51,6 +51,9 @@ int16_t CallDos(DosRegisters& registers);
 // word, when DOS cannot tell.
 uint16_t DeviceInformation(uint16_t handle);
 
+// Whether the handle is a device (NUL, CON, PRN ...) rather than a file.
+bool IsDeviceHandle(uint16_t handle);
+
 // INT 21h AH=42h: moves the handle's position by 0 bytes from where the
 // method (AL) says; 1 when DOS took the call, with the new position.
 int16_t SeekHandle(uint16_t handle, uint16_t method, uint32_t& position);

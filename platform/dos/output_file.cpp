@@ -209,7 +209,7 @@ int16_t CreateOutputFile(OutputFile& file, const char* name, uint32_t imageBytes
 // seek makes it store them, and the position then tells how far they got.
 uint16_t WriteOutputFile(int16_t handle, const uint8_t* data, uint16_t count) {
   const uint16_t h = static_cast<uint16_t>(handle);
-  const bool device = (DeviceInformation(h) & DosDeviceBit) != 0;
+  const bool device = IsDeviceHandle(h);
   uint32_t before = 0;
   if (!device && !SeekHandle(h, DosSeekFromCurrent, before)) return 0;
   DosRegisters r;

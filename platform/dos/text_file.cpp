@@ -28,15 +28,6 @@ uint32_t InputFileBytes() {
   return largest > reserve ? static_cast<uint32_t>(largest - reserve) : 0;
 }
 
-// A device (NUL, PRN, AUX, CON ...) holds no text: it has size 0 and is
-// never read, whatever its driver would deliver.
-bool IsDevice(uint16_t handle) {
-  DosRegisters r;
-  r.ax = DosDeviceInformation;
-  r.bx = handle;
-  return !CallDos(r) && (r.dx & DosDeviceBit) != 0;
-}
-
 }  // namespace
 
 int PeekTextFileByte(TextFile& file) {
@@ -71,7 +62,9 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
     return 0;
   }
   file.nHandle = r.ax;
-  if (IsDevice(r.ax)) file.bEnded = 1;
+  // A device (NUL, PRN, AUX, CON ...) holds no text: it has size 0 and is
+  // never read, whatever its driver would deliver.
+  if (IsDeviceHandle(r.ax)) file.bEnded = 1;
   file.pbyBlock = static_cast<uint8_t*>(std::malloc(DosTextBlockBytes));
   if (file.pbyBlock == nullptr) {
     CloseTextFile(file);
@@ -82,7 +75,7 @@ int16_t OpenTextFile(TextFile& file, const char* name, uint32_t byteLimit) {
 
 int64_t TextFileSize(const TextFile& file) {
   const uint16_t handle = static_cast<uint16_t>(file.nHandle);
-  if (IsDevice(handle)) return 0;
+  if (IsDeviceHandle(handle)) return 0;
   uint32_t size = 0;
   uint32_t start = 0;
   if (!SeekHandle(handle, DosSeekFromEnd, size) || !SeekHandle(handle, DosSeekFromStart, start)) return -1;
