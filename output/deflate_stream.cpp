@@ -214,9 +214,13 @@ void EmitMatch(DeflateStream& s, uint16_t length, uint16_t distance) {
   AddSymbol(s, {length, distance});
 }
 
-// total bytes that repeat the bytes distance back, as matches; a tail too
-// short for a match goes as literals (the repeats as the header states them).
-void EmitRepeat(DeflateStream& s, uint32_t position, uint64_t total, uint16_t distance) {
+// The open run as matches its distance back; a run too short for a match
+// goes as literals (the run as the header states it).
+void FlushRun(DeflateStream& s) {
+  uint64_t total = s.runBytes;
+  uint32_t position = s.runEnd - static_cast<uint32_t>(total);
+  const uint16_t distance = s.runDistance;
+  s.runBytes = 0;
   while (total >= MinMatch) {
     uint16_t length = total > MaxMatch ? MaxMatch : static_cast<uint16_t>(total);
     // Leave no tail of one or two bytes.
@@ -225,7 +229,40 @@ void EmitRepeat(DeflateStream& s, uint32_t position, uint64_t total, uint16_t di
     total -= length;
     position += length;
   }
-  for (; total > 0; --total, ++position) EmitLiteral(s, *At(s, position - distance));
+  for (; total > 0; --total, ++position) EmitLiteral(s, *At(s, position));
+}
+
+// Adds bytes ending at stream position end, each the same as the byte
+// distance back, to the open run, which is written first if it has another
+// distance or does not end where they start.
+void ExtendRun(DeflateStream& s, uint32_t end, uint64_t bytes, uint16_t distance) {
+  if (bytes == 0) return;
+  if (s.runBytes > 0 && (s.runDistance != distance || s.runEnd != end - bytes)) FlushRun(s);
+  s.runBytes += bytes;
+  s.runEnd = end;
+  s.runDistance = distance;
+}
+
+// How many of a row's first and last bytes are the same as those one row
+// (distance) back; none for the first row. A prefix or a suffix too short
+// for a match of its own counts only where it joins a run: the prefix a run
+// ending at the row's start, the suffix the row's own repeats.
+struct RowEnds {
+  uint32_t prefix;
+  uint32_t suffix;
+};
+
+RowEnds SharedWithRowBefore(const DeflateStream& s, uint32_t start, uint32_t n, uint32_t count, uint16_t distance) {
+  if (start < distance || start - distance < s.windowStart) return {0, 0};
+  const uint8_t* here = At(s, start);
+  const uint8_t* before = here - distance;
+  uint32_t prefix = CommonLength(before, here, static_cast<uint16_t>(n));
+  const bool runEndsHere = s.runBytes > 0 && s.runDistance == distance && s.runEnd == start;
+  if (prefix < MinMatch && !runEndsHere) prefix = 0;
+  uint32_t suffix = 0;
+  while (prefix + suffix < n && before[n - 1 - suffix] == here[n - 1 - suffix]) ++suffix;
+  if (suffix < MinMatch && count < 2) suffix = 0;
+  return {prefix, suffix};
 }
 
 // The cost table made again from the frequencies once the block has gathered
@@ -267,12 +304,29 @@ void UpdateCosts(DeflateStream& s) {
   s.symbolsAtCostUpdate = s.symbolCount;
 }
 
-// Matches and literals for the bytes [start, end) already in the window: the
-// parse of least expected bits, each byte reached from the cheapest of its
-// literal and the matches that end at it, then written out from the start.
-void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
+// How many of a row's positions have their hashBytes bytes in the row: the
+// positions entered in the chains.
+uint32_t HashedPositions(const DeflateStream& s, uint32_t rowLength) {
+  return rowLength >= s.search.hashBytes ? rowLength - s.search.hashBytes + 1 : 0;
+}
+
+// Enters the row's positions [from, to) in the hash chains, those whose
+// hashBytes bytes lie in the row.
+void InsertRowPositions(DeflateStream& s, uint32_t rowStart, uint32_t rowLength, uint32_t from, uint32_t to) {
+  const uint32_t hashed = HashedPositions(s, rowLength);
+  for (uint32_t i = from; i < to && i < hashed; ++i) Insert(s, rowStart + i);
+}
+
+// Matches and literals for the row's bytes [begin, end), the row already in
+// the window at rowStart: the parse of least expected bits, each byte
+// reached from the cheapest of its literal and the matches that end at it,
+// then written out from the start. Every position of [begin, end) whose
+// hash lies in the row is entered in the chains.
+void ParseWithSearch(DeflateStream& s, uint32_t rowStart, uint32_t rowLength, uint32_t begin, uint32_t end) {
   UpdateCosts(s);
-  const uint32_t n = end - start;
+  const uint32_t n = end - begin;
+  const uint32_t start = rowStart + begin;
+  const uint32_t hashed = HashedPositions(s, rowLength);
   const uint8_t* row = At(s, start);
   s.price[0] = 0;
   for (uint32_t i = 1; i <= n; ++i) s.price[i] = UINT32_MAX;
@@ -283,15 +337,14 @@ void ParseWithSearch(DeflateStream& s, uint32_t start, uint32_t end) {
       s.stepLength[i + 1] = 1;
     }
     const uint32_t rest = n - i;
-    if (rest < s.search.hashBytes) continue;
-    const uint16_t longest = OfferMatches(s, i, start + i, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch));
+    if (begin + i >= hashed) continue;
+    const uint16_t longest =
+        rest < MinMatch ? 0 : OfferMatches(s, i, start + i, static_cast<uint16_t>(rest < MaxMatch ? rest : MaxMatch));
     Insert(s, start + i);
     if (longest < s.search.niceLength) continue;
     // A match this long is taken as it is: the bytes it covers start no
     // match of their own (and are only entered in the hash chains).
-    for (uint32_t k = i + 1; k < i + longest; ++k) {
-      if (n - k >= s.search.hashBytes) Insert(s, start + k);
-    }
+    InsertRowPositions(s, rowStart, rowLength, begin + i + 1, begin + i + longest);
     i += longest - 1u;
   }
   // The steps, last first, are turned round in place, then emitted.
@@ -328,8 +381,8 @@ void AppendRepeats(DeflateStream& s, const uint8_t* row, size_t length, uint32_t
 void MoveToLastCopy(DeflateStream& s, uint32_t first, size_t length, uint32_t last) {
   const uint32_t end = first + static_cast<uint32_t>(length);
   const uint32_t shift = last - first;
-  if (shift == 0 || length < s.search.hashBytes) return;
-  const uint32_t entries = static_cast<uint32_t>(length) - s.search.hashBytes + 1;
+  const uint32_t entries = HashedPositions(s, static_cast<uint32_t>(length));
+  if (shift == 0 || entries == 0) return;
   uint32_t* moved = s.scratch;
   // An entry pointing into the first copy follows it; older ones stay.
   auto follow = [&](uint32_t entry) { return entry > first && entry <= end ? entry + shift : entry; };
@@ -453,6 +506,9 @@ void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context, Def
   stream.hashBits = MinHashBits;
   while (stream.hashBits < MaxHashBits && (uint32_t{1} << stream.hashBits) < search.searchedBytes) ++stream.hashBits;
   std::memset(stream.head, 0, sizeof stream.head[0] << stream.hashBits);
+  stream.runBytes = 0;
+  stream.runEnd = 0;
+  stream.runDistance = 0;
   stream.symbolCount = 0;
   std::memset(stream.literalFrequency, 0, sizeof stream.literalFrequency);
   std::memset(stream.distanceFrequency, 0, sizeof stream.distanceFrequency);
@@ -470,22 +526,37 @@ void StartDeflateStream(DeflateStream& stream, ByteSink sink, void* context, Def
 
 void DeflateRepeatedRow(DeflateStream& stream, const uint8_t* row, size_t length, uint32_t count) {
   AddToAdler(stream, row, length, count);
+  const uint32_t n = static_cast<uint32_t>(length);
+  const uint16_t distance = static_cast<uint16_t>(length);
   const uint32_t start = Position(stream);
   AppendToWindow(stream, row, length);
+  // The bytes the row shares with the row before at its start and at its
+  // end join the runs one row back before and after it.
+  const RowEnds shared = SharedWithRowBefore(stream, start, n, count, distance);
+  ExtendRun(stream, start + shared.prefix, shared.prefix, distance);
+  const uint32_t middleEnd = n - shared.suffix;
+  // The chains take the row's positions in order (the chains as the header
+  // states them).
   const bool searched = stream.search.chainLimit > 0;
-  if (searched) {
-    ParseWithSearch(stream, start, start + static_cast<uint32_t>(length));
-  } else {
-    for (size_t i = 0; i < length; ++i) EmitLiteral(stream, row[i]);
+  if (searched) InsertRowPositions(stream, start, n, 0, shared.prefix);
+  if (shared.prefix < middleEnd) {
+    FlushRun(stream);
+    if (searched) {
+      ParseWithSearch(stream, start, n, shared.prefix, middleEnd);
+    } else {
+      for (uint32_t i = shared.prefix; i < middleEnd; ++i) EmitLiteral(stream, row[i]);
+    }
   }
+  if (searched) InsertRowPositions(stream, start, n, middleEnd, n);
+  ExtendRun(stream, start + n, shared.suffix, distance);
   if (count < 2) return;
-  const uint32_t repeatStart = Position(stream);
   AppendRepeats(stream, row, length, count - 1);
-  EmitRepeat(stream, repeatStart, uint64_t{count - 1} * length, static_cast<uint16_t>(length));
-  if (searched) MoveToLastCopy(stream, start, length, Position(stream) - static_cast<uint32_t>(length));
+  ExtendRun(stream, Position(stream), uint64_t{count - 1} * length, distance);
+  if (searched) MoveToLastCopy(stream, start, length, Position(stream) - n);
 }
 
 void FinishDeflateStream(DeflateStream& stream) {
+  FlushRun(stream);
   WriteBlock(stream, 1);
   AlignToByte(stream);
   const uint32_t adler = (stream.adlerWeighted << 16) | stream.adlerSum;

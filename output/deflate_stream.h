@@ -3,17 +3,23 @@
 // rows of an image of square modules do. Fixed buffers, no allocation.
 //
 // How a row is written:
-// - Its first copy is parsed for the fewest expected bits: every byte is
-//   reached from the cheapest of its literal and the matches that end at it,
-//   each match priced by the cost table (the code lengths of the frequencies
-//   gathered so far). A match of the search's niceLength or more is taken
-//   whole, and the bytes it covers start no match of their own. A stream
-//   whose search looks at no candidates writes first copies as literals and
-//   keeps no hash chains.
-// - Its repeats are matches one row back, with no search: runs of 258 bytes,
-//   the last run shortened so that no tail of one or two bytes is left (the
-//   tail shorter than a match goes as literals only when the repeats are
-//   shorter than one).
+// - The bytes it shares with the row before (one row's length back) at its
+//   start and at its end are not searched: they join the runs one row back
+//   on either side, so that the repeats of the row before, the row's shared
+//   start, its shared end and its own repeats are each one run of matches.
+//   A shared start or end too short for a match of its own counts only where
+//   it joins such a run.
+// - The rest of its first copy is parsed for the fewest expected bits: every
+//   byte is reached from the cheapest of its literal and the matches that
+//   end at it, each match priced by the cost table (the code lengths of the
+//   frequencies gathered so far). A match of the search's niceLength or more
+//   is taken whole, and the bytes it covers start no match of their own. A
+//   stream whose search looks at no candidates writes that part as literals
+//   and keeps no hash chains.
+// - Its repeats are matches one row back, with no search.
+// - A run one row back is written once the bytes after it are not part of
+//   it: runs of 258 bytes, the last shortened so that no tail of one or two
+//   bytes is left (a run shorter than a match goes as literals).
 //
 // What holds between rows:
 // - The window holds the stream's latest bytes, window[0] being position
@@ -26,6 +32,8 @@
 // - Only each row's first copy is entered in the chains, and once its
 //   repeats are written its entries name its last copy: each string is found
 //   once, at its nearest.
+// - At most one run one row back is open (not yet written as matches), and
+//   it ends at the latest byte.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +81,11 @@ struct DeflateStream {
   uint8_t window[2 * DeflateWindowBytes + 8];
   uint32_t windowStart;
   uint32_t windowFill;
+  // The open run: runBytes bytes ending at stream position runEnd, each the
+  // same as the byte runDistance back, not yet written as matches.
+  uint64_t runBytes;
+  uint32_t runEnd;
+  uint16_t runDistance;
   // Hash chains: stream positions plus one, 0 for none; the first
   // 2^hashBits slots of head are in use.
   uint32_t head[DeflateHashSlots];

@@ -59,7 +59,7 @@ void WriteHeaderChunks(PngWriterState& state, int16_t sidePixels) {
 // few candidates; under 1 KB, with modules 1, 2, 4 or 8 pixels wide, it is
 // not searched at all: its bytes are whole modules, so few byte values
 // occur, their literals are short and a search would cost the run more than
-// it saves (a version 1 symbol at 4 pixels: 224 bytes instead of 237). From
+// it saves (a version 1 symbol at 4 pixels: 191 bytes instead of 207). From
 // 17 pixels on a row is long and a module spans two bytes or more, so a
 // match found is taken whole, which keeps the time down.
 DeflateSearch SearchForModuleSize(int16_t moduleSize, uint32_t searchedBytes) {

@@ -175,14 +175,73 @@ TEST(DeflateStream, RepeatsCostBitsAndRecurringRowsAreFound) {
   EXPECT_LT(once * 3, different) << once << " bytes from 4 rows, " << different << " from 40";
 }
 
-// Without a search a row's first copy is all literals, even when the row
-// came just before; its repeats are still matches one row back.
-TEST(DeflateStream, NoSearchFindsNoEarlierRow) {
+// Without a search a row's first copy is all literals, unless it repeats
+// the row just before: a row from two rows back is not found. Its repeats
+// are matches one row back.
+TEST(DeflateStream, NoSearchFindsOnlyTheRowBefore) {
   const Bytes row = RandomBytes(300, 3);
+  const Bytes other = RandomBytes(300, 4);
   const size_t once = RoundTrip({{row, 1}}, NoSearch).bytes.size();
-  EXPECT_GT(RoundTrip({{row, 1}, {row, 1}}, NoSearch).bytes.size(), once + 250);
-  EXPECT_LT(RoundTrip({{row, 1}, {row, 1}}, Searches[0]).bytes.size(), once + 20);
+  EXPECT_LT(RoundTrip({{row, 1}, {row, 1}}, NoSearch).bytes.size(), once + 20);
   EXPECT_LT(RoundTrip({{row, 40}}, NoSearch).bytes.size(), once + 100);
+  for (const DeflateSearch& search : {NoSearch, Searches[0]}) {
+    SCOPED_TRACE(::testing::Message() << "candidates " << search.chainLimit);
+    const size_t two = RoundTrip({{row, 1}, {other, 1}}, search).bytes.size();
+    const size_t again = RoundTrip({{row, 1}, {other, 1}, {row, 1}}, search).bytes.size();
+    if (search.chainLimit == 0) {
+      EXPECT_GT(again, two + 250);
+    } else {
+      EXPECT_LT(again, two + 20);
+    }
+  }
+}
+
+// Rows that differ from the row before in one byte of their middle, each
+// repeated: a row's shared start and end join the runs one row back before
+// and after it, so that a row costs under 5 bytes more than its repeats,
+// whatever the search (about 6 with the best search when each row's start
+// and end are matches of their own).
+TEST(DeflateStream, ARowLikeTheRowBeforeCostsItsMiddle) {
+  uint32_t seed = 9;
+  Bytes row = ModuleRow(157, 20, seed);
+  const size_t one = RoundTrip({{row, 20 * 40}}).bytes.size();
+  std::vector<RowRun> runs;
+  for (int r = 0; r < 40; ++r) {
+    const size_t at = 10 + test::NextRandom(seed) % (row.size() - 20);
+    row[at] = static_cast<uint8_t>(~row[at]);
+    runs.push_back({row, 20});
+  }
+  for (const DeflateSearch& search : {NoSearch, Searches[0]}) {
+    SCOPED_TRACE(::testing::Message() << "candidates " << search.chainLimit);
+    const size_t changed = RoundTrip(runs, search).bytes.size();
+    EXPECT_LT(changed, one + 40 * 5) << one << " bytes of one row's copies, " << changed << " of 40 rows";
+  }
+}
+
+// Rows beside rows that share their start, their end, all of them, or
+// nothing, with each other and with rows of another length: each stream
+// inflates back.
+TEST(DeflateStream, RowsBesideTheRowBeforeInflate) {
+  const Bytes a = RandomBytes(394, 21);
+  const Bytes b = RandomBytes(300, 22);
+  auto with = [](Bytes row, size_t at) {
+    row[at] = static_cast<uint8_t>(~row[at]);
+    return row;
+  };
+  const std::vector<std::vector<RowRun>> streams = {
+      {{a, 1}, {a, 1}, {a, 1}},                          // the whole row shared, no repeats
+      {{a, 3}, {with(a, 0), 1}, {with(a, 393), 2}},      // all but the first or the last byte
+      {{a, 1}, {with(a, 1), 1}, {with(a, 2), 1}},        // starts too short for a match
+      {{a, 2}, {with(a, 391), 1}, {with(a, 392), 1}},    // ends too short for a match
+      {{a, 2}, {b, 2}, {a, 1}, {b, 1}, {a, 2}},          // rows of two lengths in turn
+      {{Bytes(2, 7), 1}, {Bytes(2, 7), 2}, {Bytes(1, 7), 2}, {Bytes(2, 7), 1}},  // rows shorter than a match
+  };
+  for (size_t k = 0; k < streams.size(); ++k) {
+    for (const DeflateSearch& search : Searches) {
+      SCOPED_TRACE(::testing::Message() << "stream " << k << ", candidates " << search.chainLimit);
+      RoundTrip(streams[k], search);
+    }
+  }
 }
 
 // A string found exactly a window back is a match; one a byte farther is
