@@ -233,32 +233,34 @@ void FlushRun(DeflateStream& s) {
 }
 
 // Adds bytes ending at stream position end, each the same as the byte
-// distance back, to the open run, which is written first if it has another
-// distance or does not end where they start.
+// distance back, to the open run, which ends where they start (the run as
+// the header states it) and is written first if it has another distance.
 void ExtendRun(DeflateStream& s, uint32_t end, uint64_t bytes, uint16_t distance) {
   if (bytes == 0) return;
-  if (s.runBytes > 0 && (s.runDistance != distance || s.runEnd != end - bytes)) FlushRun(s);
+  if (s.runBytes > 0 && s.runDistance != distance) FlushRun(s);
   s.runBytes += bytes;
   s.runEnd = end;
   s.runDistance = distance;
 }
 
-// How many of a row's first and last bytes are the same as those one row
-// (distance) back; none for the first row. A prefix or a suffix too short
-// for a match of its own counts only where it joins a run: the prefix a run
-// ending at the row's start, the suffix the row's own repeats.
+// How many of a row's first and last bytes (the row at stream position
+// start) are the same as those one row (distance) back; none where the
+// stream holds less than a row before it. A prefix or a suffix too short
+// for a match of its own counts only where it joins a run: the prefix the
+// open run (which ends at the row's start), the suffix the row's own
+// repeats.
 struct RowEnds {
   uint32_t prefix;
   uint32_t suffix;
 };
 
 RowEnds SharedWithRowBefore(const DeflateStream& s, uint32_t start, uint32_t n, uint32_t count, uint16_t distance) {
-  if (start < distance || start - distance < s.windowStart) return {0, 0};
+  if (start < distance) return {0, 0};  // the window holds the latest row and more
   const uint8_t* here = At(s, start);
   const uint8_t* before = here - distance;
   uint32_t prefix = CommonLength(before, here, static_cast<uint16_t>(n));
-  const bool runEndsHere = s.runBytes > 0 && s.runDistance == distance && s.runEnd == start;
-  if (prefix < MinMatch && !runEndsHere) prefix = 0;
+  const bool joinsRun = s.runBytes > 0 && s.runDistance == distance;
+  if (prefix < MinMatch && !joinsRun) prefix = 0;
   uint32_t suffix = 0;
   while (prefix + suffix < n && before[n - 1 - suffix] == here[n - 1 - suffix]) ++suffix;
   if (suffix < MinMatch && count < 2) suffix = 0;

@@ -196,21 +196,28 @@ TEST(DeflateStream, NoSearchFindsOnlyTheRowBefore) {
   }
 }
 
-// Rows that differ from the row before in one byte of their middle, each
-// repeated: a row's shared start and end join the runs one row back before
-// and after it, so that a row costs under 5 bytes more than its repeats,
-// whatever the search (about 6 with the best search when each row's start
-// and end are matches of their own).
-TEST(DeflateStream, ARowLikeTheRowBeforeCostsItsMiddle) {
+// 40 module rows of 157 modules 20 pixels wide, each repeated 20 times and
+// each the row before with one byte of its middle changed.
+std::vector<RowRun> RowsChangedInOneByte() {
   uint32_t seed = 9;
   Bytes row = ModuleRow(157, 20, seed);
-  const size_t one = RoundTrip({{row, 20 * 40}}).bytes.size();
   std::vector<RowRun> runs;
   for (int r = 0; r < 40; ++r) {
     const size_t at = 10 + test::NextRandom(seed) % (row.size() - 20);
     row[at] = static_cast<uint8_t>(~row[at]);
     runs.push_back({row, 20});
   }
+  return runs;
+}
+
+// Rows that differ from the row before in one byte of their middle, each
+// repeated: a row's shared start and end join the runs one row back before
+// and after it, so that a row costs under 5 bytes more than its repeats,
+// whatever the search (about 6 with the best search when each row's start
+// and end are matches of their own).
+TEST(DeflateStream, ARowLikeTheRowBeforeCostsItsMiddle) {
+  const std::vector<RowRun> runs = RowsChangedInOneByte();
+  const size_t one = RoundTrip({{runs[0].row, 20 * 40}}).bytes.size();
   for (const DeflateSearch& search : {NoSearch, Searches[0]}) {
     SCOPED_TRACE(::testing::Message() << "candidates " << search.chainLimit);
     const size_t changed = RoundTrip(runs, search).bytes.size();
@@ -234,6 +241,8 @@ TEST(DeflateStream, RowsBesideTheRowBeforeInflate) {
       {{a, 1}, {with(a, 1), 1}, {with(a, 2), 1}},        // starts too short for a match
       {{a, 2}, {with(a, 391), 1}, {with(a, 392), 1}},    // ends too short for a match
       {{a, 2}, {b, 2}, {a, 1}, {b, 1}, {a, 2}},          // rows of two lengths in turn
+      {{b, 1}, {a, 2}},                                  // a row longer than the stream before it
+      {{Bytes{5, 6, 7, 8, 1, 2, 3, 4}, 2}, {Bytes{1, 2, 3, 4}, 2}},  // a row the end of the longer row before
       {{Bytes(2, 7), 1}, {Bytes(2, 7), 2}, {Bytes(1, 7), 2}, {Bytes(2, 7), 1}},  // rows shorter than a match
   };
   for (size_t k = 0; k < streams.size(); ++k) {
@@ -317,6 +326,7 @@ TEST(DeflateStream, StreamSizesAreThePinnedOnes) {
     blocks.push_back({RandomBytes(DeflateMaxRowBytes - seed, seed), 1 + seed % 3});
   }
   add("ManyBlocks", blocks);
+  add("RowsChangedInOneByte", RowsChangedInOneByte());
   const std::string expected = std::string(TARVO_EXPECTED_DIR) + "/deflate_sizes.txt";
   EXPECT_EQ(test::CompareWithExpectedFile(expected, table), "");
 }
