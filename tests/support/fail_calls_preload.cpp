@@ -225,6 +225,14 @@ int OpenAtPath(const char* name, int dirfd, const char* path, int flags, mode_t 
   return Opened(Next<OpenAtFn>(name)(dirfd, path, flags, mode));
 }
 
+// fcntl and fcntl64 alike: the descriptor a duplicating command makes is counted too.
+int CountedFcntl(const char* name, int fd, int command, void* argument) {
+  if (Decide(name, fd, nullptr) != 0) return -1;
+  const int result = Next<int (*)(int, int, void*)>(name)(fd, command, argument);
+  if (command == F_DUPFD || command == F_DUPFD_CLOEXEC) Track(result);
+  return result;
+}
+
 }  // namespace
 
 // The C library's own names, with the parameters named as here rather than as
@@ -331,10 +339,7 @@ int fcntl(int fd, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (Decide("fcntl", fd, nullptr) != 0) return -1;
-  const int result = Next<int (*)(int, int, void*)>("fcntl")(fd, command, argument);
-  if (command == F_DUPFD || command == F_DUPFD_CLOEXEC) Track(result);
-  return result;
+  return CountedFcntl("fcntl", fd, command, argument);
 }
 
 int fcntl64(int fd, int command, ...) {
@@ -342,10 +347,7 @@ int fcntl64(int fd, int command, ...) {
   va_start(arguments, command);
   void* argument = va_arg(arguments, void*);
   va_end(arguments);
-  if (Decide("fcntl64", fd, nullptr) != 0) return -1;
-  const int result = Next<int (*)(int, int, void*)>("fcntl64")(fd, command, argument);
-  if (command == F_DUPFD || command == F_DUPFD_CLOEXEC) Track(result);
-  return result;
+  return CountedFcntl("fcntl64", fd, command, argument);
 }
 
 int ioctl(int fd, unsigned long request, ...) {
