@@ -1083,6 +1083,21 @@ TEST(OutputFile, ATakenTemporaryNameIsSkipped) {
   }
 }
 
+// In a child process: makes the output file for path (where unnamedFiles is
+// false, as on a file system without them), writes "new" into it, runs
+// beforeFinish and returns what FinishOutputFile returns; 77 where the
+// child cannot refuse unnamed files or beforeFinish cannot set up its case,
+// 9 where the file is not made.
+int WriteNewThenFinish(const std::string& path, bool unnamedFiles, const std::function<bool()>& beforeFinish) {
+  if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
+  OutputFile file;
+  const int16_t handle = CreateOutputFile(file, path.c_str());
+  if (handle < 0) return 9;
+  WriteAll(handle, "new");
+  if (!beforeFinish()) return 77;
+  return static_cast<int>(FinishOutputFile(file));
+}
+
 // What came under a new name while the image was made gets the checks and
 // the treatment of a file that was there at the start: never a rename over
 // it unchecked, never a failure where it can be written.
@@ -1121,13 +1136,10 @@ void RunAppearedCases(bool unnamedFiles) {
     TempDir dir;
     const std::string path = dir.Path("out.bmp");
     const ChildEnd end = RunInChild([&] {
-      if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
-      OutputFile file;
-      const int16_t handle = CreateOutputFile(file, path.c_str());
-      if (handle < 0) return 9;
-      WriteAll(handle, "new");
-      c.appear(path, dir.Path());
-      return static_cast<int>(FinishOutputFile(file));
+      return WriteNewThenFinish(path, unnamedFiles, [&] {
+        c.appear(path, dir.Path());
+        return true;
+      });
     });
     if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
     EXPECT_EQ(end.exitStatus, c.result) << c.name;
@@ -1413,15 +1425,8 @@ TEST(OutputFileRaces, AnErrorReportedAtCloseChangesNoName) {
     const std::string old = dir.Path("old.bmp");
     WriteFileBytes(old, "old");
     for (const std::string& path : {old, dir.Path("new.bmp")}) {
-      const ChildEnd end = RunInChild([&] {
-        if (!unnamedFiles && !test::RefuseUnnamedFiles()) return 77;
-        OutputFile file;
-        const int16_t handle = CreateOutputFile(file, path.c_str());
-        if (handle < 0) return 9;
-        WriteAll(handle, "new");
-        if (!test::RefuseSystemCall(__NR_close, EIO)) return 77;
-        return FinishOutputFile(file) == 0 ? 0 : 1;
-      });
+      const ChildEnd end = RunInChild(
+          [&] { return WriteNewThenFinish(path, unnamedFiles, [] { return test::RefuseSystemCall(__NR_close, EIO); }); });
       if (end.exitStatus == 77) GTEST_SKIP() << "no seccomp filter can be set up here";
       EXPECT_EQ(end.exitStatus, 0) << path << (unnamedFiles ? "" : " without unnamed files");
     }
